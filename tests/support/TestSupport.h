@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace qk::test {
+
+// A fresh private folder per test, removed again when the test ends. Tests
+// never write into the build tree: ctest -j runs them side by side.
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    // Absolute path of the folder, without a trailing "/".
+    const std::string& path() const { return m_path; }
+    // path() + "/" + name.
+    std::string file(const std::string& name) const;
+    // Writes bytes to path()/name (creating parent folders) and returns the path.
+    std::string write(const std::string& name, const std::string& bytes, int mode = 0644) const;
+    static std::string read(const std::string& fullPath);
+
+private:
+    std::string m_path;
+};
+
+// Fixture form for tests that want a sandbox as a member.
+class SandboxTest : public ::testing::Test {
+protected:
+    Sandbox m_sandbox;
+};
+
+// Polls the condition every millisecond until it holds or the limit passes.
+// Returns whether it held; a hang becomes a failed assertion, never a stall.
+bool waitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+// Directory that holds the running test binary (for helper programs built
+// beside it).
+std::string binaryDir();
+
+} // namespace qk::test
