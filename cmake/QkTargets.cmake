@@ -52,7 +52,7 @@ function(qk_add_gtest target)
   if(NOT sources)
     return()
   endif()
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} qk_testsupport GTest::gtest GTest::gmock Threads::Threads)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)
