@@ -1,0 +1,52 @@
+#include "core/platform/ProcessInit.h"
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace qk::core::platform {
+
+namespace {
+
+void _openStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) {
+            continue;
+        }
+        // open() returns the lowest free descriptor, which is fd itself here
+        // because the lower ones are open by now. Without O_CLOEXEC: a child
+        // must find these.
+        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != -1 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+void _ignoreSigpipe() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+void _raiseDescriptorLimit() {
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+} // namespace
+
+void initProcess() {
+    _openStandardStreams();
+    _ignoreSigpipe();
+    _raiseDescriptorLimit();
+}
+
+} // namespace qk::core::platform
