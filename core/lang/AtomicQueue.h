@@ -1,75 +1,70 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <utility>
 
 #include "core/Assert.h"
+#include "core/lang/CriticalSection.h"
+#include "core/lang/ILock.h"
+#include "core/lang/LockGuard.h"
 #include "core/lang/Queue.h"
+#include "core/lang/Semaphore.h"
 
 namespace qk::core {
 
 // The queue through which one thread hands work to another: push and pop may
 // be called from any threads at once. The lock guards the queue and the
-// condition counts the queued items, so a consumer sleeps until an item
+// semaphore counts the queued items, so a consumer sleeps until an item
 // arrives or its time-out passes. Items still queued when the queue is
 // destroyed are destroyed without being taken.
 template <typename T> class AtomicQueue {
 public:
-    AtomicQueue() = default;
+    AtomicQueue() : m_lock(std::make_unique<CriticalSection>()) {}
     AtomicQueue(const AtomicQueue&) = delete;
     AtomicQueue& operator=(const AtomicQueue&) = delete;
     virtual ~AtomicQueue() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_queue.clear();
-        m_available = 0;
+        LockGuard guard(m_lock.get());
+        while (m_sem.wait(0)) {
+            LockGuard again(m_lock.get()); // recursive
+            if (m_queue.isEmpty()) {
+                break;
+            }
+            m_queue.pop();
+        }
     }
 
     void push(const T& value) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_queue.push(value);
-            ++m_available;
-        }
-        m_signal.notify_one();
+        LockGuard guard(m_lock.get());
+        m_queue.push(value);
+        QK_ASSERT(m_sem.signal());
     }
     void push(T&& value) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_queue.push(std::move(value));
-            ++m_available;
-        }
-        m_signal.notify_one();
+        LockGuard guard(m_lock.get());
+        m_queue.push(std::move(value));
+        QK_ASSERT(m_sem.signal());
     }
 
     // Waits up to timeoutMs for an item (negative: for ever, 0: not at all)
     // and moves it into *pvalue. False when none came in time.
     bool pop(T* pvalue, int timeoutMs) {
-        std::unique_lock<std::mutex> guard(m_lock);
-        auto ready = [this] { return m_available > 0; };
-        if (timeoutMs < 0) {
-            m_signal.wait(guard, ready);
-        } else if (!m_signal.wait_for(guard, std::chrono::milliseconds(timeoutMs), ready)) {
+        if (!m_sem.wait(timeoutMs)) {
             return false;
         }
-        --m_available;
+        LockGuard guard(m_lock.get());
         QK_ASSERT(m_queue.pop(pvalue));
         return true;
     }
 
     // A snapshot for diagnostics; another thread may change it at once.
     int count() const {
-        std::lock_guard<std::mutex> guard(m_lock);
+        LockGuard guard(m_lock.get());
         return m_queue.count();
     }
 
 private:
     Queue<T> m_queue;
-    // The number of items a pop may take: the count the semaphore would hold.
-    int m_available = 0;
-    mutable std::mutex m_lock;
-    std::condition_variable m_signal;
+    Semaphore m_sem;               // one count per queued item
+    std::unique_ptr<ILock> m_lock; // a CriticalSection owned by the queue
 };
 
 } // namespace qk::core
