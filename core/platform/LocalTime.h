@@ -4,6 +4,27 @@
 
 namespace qk::core::platform {
 
+// Local calendar fields as the C runtime's mktime takes them (month 1-12).
+// Wider than int so that adders and parsed texts cannot overflow on the way.
+struct LocalFields {
+    long long year;
+    long long month;
+    long long day;
+    long long hour;
+    long long minute;
+    long long second;
+};
+
+// Current time in seconds since 1970-01-01 00:00:00 UTC.
+long long currentTime();
+// Seconds west of UTC of the local zone's standard time (daylight saving never
+// applied), re-read from the zone settings on every call.
+long long standardOffsetWest();
+// The fields as local time, daylight saving decided by the zone rules;
+// out-of-range fields are carried over (month 13 is January of the next year).
+// -1 when the C runtime rejects them or a field is beyond its int range.
+long long makeLocalTime(const LocalFields& fields);
+
 // The current local time as "YYYY-MM-DD HH:MM:SS" (the time zone of the
 // process's TZ setting). Any thread may call.
 std::string localTimeText();
