@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Binary.h"
+#include "core/Dictionary.h"
+#include "core/String.h"
+
+namespace qk::core {
+
+// The binary key/value package that every tunnel message carries. Each entry:
+// the magic DA DA 00 00, the key in UTF-8, one 00 byte, the value length as a
+// little-endian int32, the value bytes. Entries follow one another in key order
+// with nothing around them, so equal dictionaries encode to equal bytes.
+//
+// The decoders clear their output and keep every entry read before the first
+// one that does not parse; that entry and everything after it are ignored.
+// Stateless; any thread may call.
+class PackageCodec {
+public:
+    static void encode(const Dictionary<Binary>& dict, Binary* out);
+    // Values are written in UTF-8.
+    static void encode(const Dictionary<String>& dict, Binary* out);
+    static void decode(const Binary& data, Dictionary<Binary>* out);
+    // Values are read as UTF-8.
+    static void decode(const Binary& data, Dictionary<String>* out);
+
+private:
+    static void _writeEntry(Binary* out, const Binary& key, const Binary& value);
+    // Reads the entry at offset into key and value; consumed receives its size.
+    // False (outputs untouched) when no whole, well-formed entry starts there.
+    static bool _readEntry(const Binary& data, int offset, Binary* key, Binary* value, int* consumed);
+};
+
+} // namespace qk::core

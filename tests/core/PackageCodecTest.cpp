@@ -1,0 +1,211 @@
+#include "core/PackageCodec.h"
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Binary.h"
+#include "core/Dictionary.h"
+#include "core/String.h"
+
+namespace qk::core {
+namespace {
+
+// Every golden byte string below is written out by hand from the wire layout:
+// DA DA 00 00, key bytes, 00, value length (little-endian int32), value.
+Binary hex(std::initializer_list<int> bytes) {
+    std::string raw;
+    for (int b : bytes) {
+        raw.push_back(static_cast<char>(b));
+    }
+    return Binary(raw.data(), static_cast<int>(raw.size()));
+}
+
+Binary cat(std::initializer_list<Binary> parts) {
+    Binary out;
+    for (const Binary& p : parts) {
+        out.append(p);
+    }
+    return out;
+}
+
+Binary bin(const char* text) {
+    return Binary(text);
+}
+
+std::string dump(const Binary& b) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < b.length(); ++i) {
+        unsigned char c = static_cast<unsigned char>(b.data()[i]);
+        s += digits[c >> 4];
+        s += digits[c & 15];
+        s += ' ';
+    }
+    return s;
+}
+
+Dictionary<Binary> dict(std::initializer_list<std::pair<const char16_t*, Binary>> entries) {
+    Dictionary<Binary> d;
+    for (const auto& e : entries) {
+        d[String(e.first)] = e.second;
+    }
+    return d;
+}
+
+// A tunnel-style package with three entries, written by hand:
+// "cid" = 31 32, "do" = "send", "z" = empty.
+const Binary kCid = hex({0xDA, 0xDA, 0x00, 0x00, 'c', 'i', 'd', 0x00, 0x02, 0x00, 0x00, 0x00, '1', '2'});
+const Binary kDo = hex({0xDA, 0xDA, 0x00, 0x00, 'd', 'o', 0x00, 0x04, 0x00, 0x00, 0x00, 's', 'e', 'n', 'd'});
+const Binary kZ = hex({0xDA, 0xDA, 0x00, 0x00, 'z', 0x00, 0x00, 0x00, 0x00, 0x00});
+
+TEST(PackageCodecTest, EncodesTheGoldenBytes) {
+    struct Case {
+        const char* name;
+        Dictionary<Binary> input;
+        Binary bytes;
+    };
+    const Case cases[] = {
+        {"example", dict({{u"a", hex({0x01, 0x02})}}),
+         hex({0xDA, 0xDA, 0x00, 0x00, 0x61, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x02})},
+        {"empty dictionary", Dictionary<Binary>(), Binary()},
+        {"empty value", dict({{u"a", Binary()}}),
+         hex({0xDA, 0xDA, 0x00, 0x00, 0x61, 0x00, 0x00, 0x00, 0x00, 0x00})},
+        {"empty key", dict({{u"", hex({0x07})}}),
+         hex({0xDA, 0xDA, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x07})},
+        {"key order", dict({{u"b", hex({0x02})}, {u"a", hex({0x01})}}),
+         hex({0xDA, 0xDA, 0x00, 0x00, 'a', 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+              0xDA, 0xDA, 0x00, 0x00, 'b', 0x00, 0x01, 0x00, 0x00, 0x00, 0x02})},
+        {"upper before lower", dict({{u"a", Binary()}, {u"B", Binary()}}),
+         hex({0xDA, 0xDA, 0x00, 0x00, 'B', 0x00, 0x00, 0x00, 0x00, 0x00,
+              0xDA, 0xDA, 0x00, 0x00, 'a', 0x00, 0x00, 0x00, 0x00, 0x00})},
+        {"utf-8 key", dict({{u"\u4E2D", hex({0xFF})}}),
+         hex({0xDA, 0xDA, 0x00, 0x00, 0xE4, 0xB8, 0xAD, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF})},
+        {"tunnel package", dict({{u"z", Binary()}, {u"do", bin("send")}, {u"cid", bin("12")}}),
+         cat({kCid, kDo, kZ})},
+        {"value with zero bytes", dict({{u"v", hex({0x00, 0x00, 0xDA})}}),
+         hex({0xDA, 0xDA, 0x00, 0x00, 'v', 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0xDA})},
+    };
+    for (const auto& c : cases) {
+        Binary out = bin("stale");
+        PackageCodec::encode(c.input, &out);
+        EXPECT_EQ(dump(out), dump(c.bytes)) << c.name;
+    }
+}
+
+TEST(PackageCodecTest, LengthFieldIsLittleEndian) {
+    Dictionary<Binary> d;
+    d[String(u"k")] = Binary(0x0102 + 3, 'x'); // 0x0105 bytes
+    Binary out;
+    PackageCodec::encode(d, &out);
+    ASSERT_EQ(out.length(), 4 + 1 + 1 + 4 + 0x0105);
+    EXPECT_EQ(dump(Binary(out, 0, 10)),
+              dump(hex({0xDA, 0xDA, 0x00, 0x00, 'k', 0x00, 0x05, 0x01, 0x00, 0x00})));
+}
+
+TEST(PackageCodecTest, EncodesTextValuesInUtf8) {
+    Dictionary<String> d;
+    d[String(u"msg")] = String(u"\u4E2Da");
+    Binary out;
+    PackageCodec::encode(d, &out);
+    EXPECT_EQ(dump(out), dump(hex({0xDA, 0xDA, 0x00, 0x00, 'm', 's', 'g', 0x00, 0x04, 0x00, 0x00, 0x00, 0xE4,
+                                   0xB8, 0xAD, 'a'})));
+    PackageCodec::encode(d, nullptr); // nothing happens
+}
+
+TEST(PackageCodecTest, DecodesHandWrittenPackages) {
+    struct Case {
+        const char* name;
+        Binary bytes;
+        std::vector<std::pair<const char16_t*, Binary>> expected;
+    };
+    const Binary badMagic = hex({0xDA, 0xDB, 0x00, 0x00, 'x', 0x00, 0x00, 0x00, 0x00, 0x00});
+    const Case cases[] = {
+        {"three entries",
+         cat({kCid, kDo, kZ}),
+         {{u"cid", bin("12")}, {u"do", bin("send")}, {u"z", Binary()}}},
+        {"empty input", Binary(), {}},
+        {"second magic wrong", cat({kCid, badMagic, kZ}), {{u"cid", bin("12")}}},
+        {"first magic wrong", cat({badMagic, kCid}), {}},
+        {"trailing garbage", cat({kCid, bin("garbage")}), {{u"cid", bin("12")}}},
+        {"trailing short bytes", cat({kCid, hex({0xDA, 0xDA})}), {{u"cid", bin("12")}}},
+        {"same key twice",
+         cat({kCid, hex({0xDA, 0xDA, 0x00, 0x00, 'c', 'i', 'd', 0x00, 0x01, 0x00, 0x00, 0x00, '9'})}),
+         {{u"cid", bin("9")}}},
+        {"length -1",
+         cat({kCid, hex({0xDA, 0xDA, 0x00, 0x00, 'n', 0x00, 0xFF, 0xFF, 0xFF, 0xFF}), kZ}),
+         {{u"cid", bin("12")}}},
+        {"hostile length 0x7FFFFFFF",
+         cat({kCid, hex({0xDA, 0xDA, 0x00, 0x00, 'n', 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 1})}),
+         {{u"cid", bin("12")}}},
+        {"length 0x80000000", cat({hex({0xDA, 0xDA, 0x00, 0x00, 'n', 0x00, 0x00, 0x00, 0x00, 0x80})}), {}},
+        {"no key terminator", hex({0xDA, 0xDA, 0x00, 0x00, 'a', 'b', 'c'}), {}},
+        {"empty key", hex({0xDA, 0xDA, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 'v'}), {{u"", bin("v")}}},
+        {"bom in key dropped",
+         hex({0xDA, 0xDA, 0x00, 0x00, 0xEF, 0xBB, 0xBF, 'k', 0x00, 0x00, 0x00, 0x00, 0x00}),
+         {{u"k", Binary()}}},
+        {"utf-8 key",
+         hex({0xDA, 0xDA, 0x00, 0x00, 0xE4, 0xB8, 0xAD, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}),
+         {{u"\u4E2D", hex({0x00})}}},
+    };
+    for (const auto& c : cases) {
+        Dictionary<Binary> out;
+        out[String(u"stale")] = bin("x");
+        PackageCodec::decode(c.bytes, &out);
+        EXPECT_EQ(out.count(), static_cast<int>(c.expected.size())) << c.name;
+        for (const auto& e : c.expected) {
+            ASSERT_TRUE(out.contains(String(e.first))) << c.name;
+            EXPECT_EQ(dump(out.value(String(e.first))), dump(e.second)) << c.name;
+        }
+    }
+    PackageCodec::decode(kCid, static_cast<Dictionary<Binary>*>(nullptr));
+}
+
+TEST(PackageCodecTest, TruncationAtEveryOffsetKeepsWholeEntries) {
+    const Binary full = cat({kCid, kDo, kZ});
+    const int ends[] = {kCid.length(), kCid.length() + kDo.length(), full.length()};
+    for (int cut = 0; cut <= full.length(); ++cut) {
+        Dictionary<Binary> out;
+        PackageCodec::decode(Binary(full, 0, cut), &out);
+        int whole = 0;
+        for (int end : ends) {
+            whole += cut >= end ? 1 : 0;
+        }
+        EXPECT_EQ(out.count(), whole) << "cut at " << cut;
+        EXPECT_EQ(out.contains(String(u"cid")), whole >= 1) << cut;
+        EXPECT_EQ(out.contains(String(u"do")), whole >= 2) << cut;
+        EXPECT_EQ(out.contains(String(u"z")), whole >= 3) << cut;
+    }
+}
+
+TEST(PackageCodecTest, DecodesTextValues) {
+    Dictionary<String> out;
+    PackageCodec::decode(
+        cat({kDo, hex({0xDA, 0xDA, 0x00, 0x00, 'm', 0x00, 0x03, 0x00, 0x00, 0x00, 0xE4, 0xB8, 0xAD})}), &out);
+    EXPECT_EQ(out.count(), 2);
+    EXPECT_TRUE(out.value(String(u"do")) == String(u"send"));
+    EXPECT_TRUE(out.value(String(u"m")) == String(u"\u4E2D"));
+}
+
+TEST(PackageCodecTest, RoundTripOfLargeValues) {
+    Dictionary<Binary> d;
+    std::string big;
+    for (int i = 0; i < 8192; ++i) {
+        big.push_back(static_cast<char>(i * 7));
+    }
+    d[String(u"buffer")] = Binary(big.data(), static_cast<int>(big.size()));
+    d[String(u"cid")] = bin("123456");
+    d[String(u"do")] = bin("channel_send");
+    Binary wire;
+    PackageCodec::encode(d, &wire);
+    EXPECT_EQ(wire.length(), (4 + 6 + 1 + 4 + 8192) + (4 + 3 + 1 + 4 + 6) + (4 + 2 + 1 + 4 + 12));
+    Dictionary<Binary> back;
+    PackageCodec::decode(wire, &back);
+    EXPECT_TRUE(back == d);
+}
+
+} // namespace
+} // namespace qk::core
