@@ -8,7 +8,10 @@
 #include <utility>
 
 #include "core/Binary.h"
+#include "core/DateTime.h"
+#include "core/Double.h"
 #include "core/Exception.h"
+#include "core/Integer.h"
 #include "core/Long.h"
 #include "core/platform/CodePage.h"
 
@@ -417,22 +420,38 @@ void String::keepBefore(const String& text) {
 
 void String::keepBeforeLast(char16_t ch) {
     int i = lastIndexOf(ch);
-    i < 0 ? clear() : setLength(i);
+    if (i < 0) {
+        clear();
+    } else {
+        setLength(i);
+    }
 }
 
 void String::keepBeforeLast(const String& text) {
     int i = lastIndexOf(text);
-    i < 0 ? clear() : setLength(i);
+    if (i < 0) {
+        clear();
+    } else {
+        setLength(i);
+    }
 }
 
 void String::keepAfter(char16_t ch) {
     int i = indexOf(ch);
-    i < 0 ? clear() : erase(0, i + 1);
+    if (i < 0) {
+        clear();
+    } else {
+        erase(0, i + 1);
+    }
 }
 
 void String::keepAfter(const String& text) {
     int i = indexOf(text);
-    i < 0 ? clear() : erase(0, i + text.m_length);
+    if (i < 0) {
+        clear();
+    } else {
+        erase(0, i + text.m_length);
+    }
 }
 
 void String::keepAfterLast(char16_t ch) {
@@ -701,9 +720,7 @@ String String::toUpper() const {
 }
 
 int String::toInt() const {
-    long long value = Long::parse(*this);
-    return value > 2147483647LL ? 2147483647
-                                : (value < -2147483648LL ? -2147483647 - 1 : static_cast<int>(value));
+    return Integer::parse(*this);
 }
 
 long long String::toLong() const {
@@ -716,6 +733,14 @@ signed char String::toByte() const {
 
 short String::toShort() const {
     return static_cast<short>(toInt());
+}
+
+double String::toDouble() const {
+    return Double::parse(*this);
+}
+
+DateTime String::toDateTime() const {
+    return DateTime(*this);
 }
 
 bool String::toBool() const {
