@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "core/Exception.h"
+#include "core/String.h"
+#include "core/platform/CodePage.h"
 
 namespace qk::core {
 
@@ -434,6 +436,54 @@ bool Binary::copyTo(void* destination, int capacity) const {
         std::memcpy(destination, m_data, static_cast<std::size_t>(m_length));
     }
     return true;
+}
+
+namespace {
+
+// The shape every decoding shares: sized to the worst case (one unit a byte,
+// plus the terminator), converted as a C string, trimmed to the count.
+void decodeInto(platform::CodePage codePage, const char* bytes, int length, String* out) {
+    if (length == 0) {
+        out->clear();
+        return;
+    }
+    out->setLength(length + 1);
+    int count = platform::multiByteToWideChar(codePage, bytes, length, out->data(), length + 2);
+    if (count == 0) {
+        out->clear();
+    } else {
+        out->setLength(count - 1);
+    }
+}
+
+} // namespace
+
+String Binary::toString() const {
+    String text;
+    toString(&text);
+    return text;
+}
+
+void Binary::toString(String* out) const {
+    if (out == nullptr) {
+        return;
+    }
+    // A UTF-8 byte-order mark is not part of the text.
+    bool mark = m_length >= 3 && m_data[0] == '\xEF' && m_data[1] == '\xBB' && m_data[2] == '\xBF';
+    int skip = mark ? 3 : 0;
+    decodeInto(platform::CodePage::UTF8, m_data + skip, m_length - skip, out);
+}
+
+String Binary::toAnsiString() const {
+    String text;
+    toAnsiString(&text);
+    return text;
+}
+
+void Binary::toAnsiString(String* out) const {
+    if (out != nullptr) {
+        decodeInto(platform::CodePage::ANSI, m_data, m_length, out);
+    }
 }
 
 bool operator==(const Binary& a, const Binary& b) {

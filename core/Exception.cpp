@@ -1,13 +1,20 @@
 #include "core/Exception.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
+#include <typeinfo>
+
+#include <cxxabi.h>
+
+#include "core/String.h"
+#include "core/Type.h"
 
 namespace qk::core {
 
 namespace {
 
-// The messages are ASCII, so widening byte by byte is exact.
+// The fixed texts are ASCII, so widening byte by byte is exact.
 std::u16string widen(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
@@ -15,38 +22,73 @@ std::u16string widen(std::string_view ascii) {
 std::u16string decimal(long long value) {
     char buffer[24];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return widen(std::string_view(buffer, result.ptr - buffer));
+    return widen(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 // The "%.15lg" form, without the locale's decimal separator.
 std::u16string shortestDouble(double value) {
     char buffer[48];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    return widen(std::string_view(buffer, result.ptr - buffer));
+    return widen(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
+std::u16string units(const String& text) {
+    return std::u16string(text.data(), static_cast<std::size_t>(text.length()));
+}
+
+// The readable name of a type record, such as "qk::core::OutOfRangeException".
+std::u16string typeName(const std::type_info& info) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(info.name(), nullptr, nullptr, &status);
+    std::u16string name = widen(status == 0 && demangled != nullptr ? demangled : info.name());
+    std::free(demangled);
+    return name;
 }
 
 } // namespace
 
-OutOfRangeException::OutOfRangeException() : Exception(u"OutOfRangeException") {}
+Exception::Exception(const String& message) : m_message(units(message)) {}
+
+String Exception::message() const {
+    return String(m_message.data(), static_cast<int>(m_message.size()));
+}
+
+String Exception::toString() const {
+    std::u16string text = u"[QK Exception: " + typeName(typeid(*this)) + u"] " + m_message;
+    return String(text.data(), static_cast<int>(text.size()));
+}
+
+OutOfRangeException::OutOfRangeException() : Exception(Units{u"OutOfRangeException"}) {}
 
 OutOfRangeException::OutOfRangeException(int index, int size)
-    : Exception(u"OutOfRangeException. Index " + decimal(index) + u" out of range [0, " + decimal(size) +
-                u")") {}
+    : Exception(Units{u"OutOfRangeException. Index " + decimal(index) + u" out of range [0, " +
+                      decimal(size) + u")"}) {}
 
-NotSupportException::NotSupportException() : Exception(u"NotSupportException") {}
+NotSupportException::NotSupportException() : Exception(Units{u"NotSupportException"}) {}
 
-InvalidCastException::InvalidCastException() : Exception(u"InvalidCastException") {}
+NotSupportException::NotSupportException(const String& what)
+    : Exception(Units{u"NotSupportException. '" + units(what) + u"' is not supported."}) {}
 
-OutOfDomainException::OutOfDomainException() : Exception(u"OutOfDomainException") {}
+InvalidCastException::InvalidCastException() : Exception(Units{u"InvalidCastException"}) {}
+
+InvalidCastException::InvalidCastException(const String& typeName)
+    : Exception(Units{u"InvalidCastException. Invalid cast to '" + units(typeName) + u"'."}) {}
+
+OutOfDomainException::OutOfDomainException() : Exception(Units{u"OutOfDomainException"}) {}
 
 OutOfDomainException::OutOfDomainException(int value)
-    : Exception(u"OutOfDomainException. Integer value '" + decimal(value) + u"' out of domain.") {}
+    : Exception(Units{u"OutOfDomainException. Integer value '" + decimal(value) + u"' out of domain."}) {}
 
 OutOfDomainException::OutOfDomainException(double value)
-    : Exception(u"OutOfDomainException. Double value '" + shortestDouble(value) + u"' out of domain.") {}
+    : Exception(
+          Units{u"OutOfDomainException. Double value '" + shortestDouble(value) + u"' out of domain."}) {}
 
-BadVariantCastException::BadVariantCastException() : Exception(u"BadVariantCastException") {}
+BadAnyCastException::BadAnyCastException(Type from, Type to)
+    : Exception(Units{u"BadAnyCastException. Can not cast " + typeName(from.info()) + u" to " +
+                      typeName(to.info())}) {}
 
-ThreadStartException::ThreadStartException() : Exception(u"Can not start the thread.") {}
+BadVariantCastException::BadVariantCastException() : Exception(Units{u"BadVariantCastException"}) {}
+
+ThreadStartException::ThreadStartException() : Exception(Units{u"Can not start the thread."}) {}
 
 } // namespace qk::core

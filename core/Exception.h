@@ -27,8 +27,12 @@ public:
     virtual String toString() const;
 
 protected:
-    // For the subclasses, which build their message from numbers or ASCII.
-    explicit Exception(std::u16string message) noexcept : m_message(std::move(message)) {}
+    // For the subclasses, which build their message from numbers and ASCII
+    // texts; the wrapper keeps this apart from the String constructor.
+    struct Units {
+        std::u16string text;
+    };
+    explicit Exception(Units message) noexcept : m_message(std::move(message.text)) {}
 
 private:
     std::u16string m_message;

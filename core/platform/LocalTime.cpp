@@ -53,9 +53,11 @@ long long makeLocalTime(const LocalFields& fields) {
 }
 
 std::string localTimeText() {
-    std::time_t now = std::time(nullptr);
+    // Local standard time, as the date-time texts show it: the zone's offset
+    // without daylight saving.
+    std::time_t now = static_cast<std::time_t>(currentTime() - standardOffsetWest());
     std::tm parts{};
-    if (localtime_r(&now, &parts) == nullptr) {
+    if (gmtime_r(&now, &parts) == nullptr) {
         return std::string();
     }
     char text[32];

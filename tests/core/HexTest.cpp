@@ -1,0 +1,60 @@
+#include "core/Hex.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/Binary.h"
+#include "core/String.h"
+
+namespace qk::core {
+namespace {
+
+Binary make(const std::string& s) {
+    return Binary(s.data(), static_cast<int>(s.size()));
+}
+
+std::string bytes(const Binary& b) {
+    return std::string(b.data(), static_cast<std::size_t>(b.length()));
+}
+
+std::u16string text(const String& s) {
+    return std::u16string(s.data(), static_cast<std::size_t>(s.length()));
+}
+
+TEST(HexTest, EncodesUpperCaseHighNibbleFirst) {
+    EXPECT_EQ(u"00FF1A", text(Hex::encode(make(std::string("\x00\xFF\x1A", 3)))));
+    EXPECT_EQ(u"", text(Hex::encode(Binary())));
+    EXPECT_EQ(u"0123456789ABCDEF", text(Hex::encode(make("\x01\x23\x45\x67\x89\xAB\xCD\xEF"))));
+}
+
+TEST(HexTest, DecodesEitherCaseAndCountsOthersAsZero) {
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"00ff1a", std::string("\x00\xFF\x1A", 3)},
+        {u"00FF1A", std::string("\x00\xFF\x1A", 3)},
+        {u"aBcD", "\xAB\xCD"},
+        {u"ABC", ""}, // odd
+        {u"G1", "\x01"},
+        {u"1G", "\x10"},
+        {u"  ", std::string("\0", 1)},
+        {u"", ""},
+        {u"\u00E9", std::string("\0", 1)}, // two UTF-8 bytes, neither a digit
+        {u"\u4E2D", ""},                   // three UTF-8 bytes: odd
+    };
+    for (const auto& [encoded, raw] : cases) {
+        EXPECT_EQ(raw, bytes(Hex::decode(String(encoded.c_str()))));
+    }
+}
+
+TEST(HexTest, RoundTripsEveryByte) {
+    std::string all;
+    for (int i = 0; i < 256; ++i) {
+        all.push_back(static_cast<char>(i));
+    }
+    String encoded = Hex::encode(make(all));
+    EXPECT_EQ(512, encoded.length());
+    EXPECT_EQ(all, bytes(Hex::decode(encoded)));
+}
+
+} // namespace
+} // namespace qk::core
