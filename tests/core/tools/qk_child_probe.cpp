@@ -3,6 +3,8 @@
 //   qk_child_probe signals  "SigIgn:" and "SigBlk:" from /proc/self/status
 //   qk_child_probe args ... each argument after "args" between < and >
 //   qk_child_probe cwd      the current folder
+//   qk_child_probe links F  where descriptors 0, 1 and 2 lead, written to file F
+//                           (not to standard output, which is under test)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +47,22 @@ static int listSignals() {
     return 0;
 }
 
+static int writeLinks(const char* report) {
+    FILE* out = std::fopen(report, "w");
+    if (out == nullptr) {
+        return 1;
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        char path[64];
+        char target[4096] = {};
+        std::snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(path, target, sizeof(target) - 1);
+        std::fprintf(out, "%s\n", n < 0 ? "(closed)" : target);
+    }
+    std::fclose(out);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         return 2;
@@ -61,6 +79,9 @@ int main(int argc, char** argv) {
             std::printf("<%s>\n", argv[i]);
         }
         return 0;
+    }
+    if (mode == "links" && argc == 3) {
+        return writeLinks(argv[2]);
     }
     if (mode == "cwd") {
         char buffer[4096];

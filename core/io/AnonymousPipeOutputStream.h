@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "core/io/ISystemFileObject.h"
+#include "core/io/OutputStream.h"
+
+namespace qk::core {
+
+// The write end of an anonymous pipe. A failed write (the reader has gone:
+// EPIPE, since SIGPIPE is ignored) closes the stream. One thread at a time.
+class AnonymousPipeOutputStream : public OutputStream, public ISystemFileObject {
+public:
+    // Takes over the descriptor.
+    explicit AnonymousPipeOutputStream(int fd);
+    ~AnonymousPipeOutputStream() override;
+    AnonymousPipeOutputStream(const AnonymousPipeOutputStream&) = delete;
+    AnonymousPipeOutputStream& operator=(const AnonymousPipeOutputStream&) = delete;
+
+    // Every byte, blocking while the pipe is full; an empty data gives true.
+    // False when closed (it stays closed) or when the write fails, which
+    // closes the stream.
+    bool write(const Binary& data) override;
+    // Nothing is buffered here.
+    void flush() override;
+    bool isOpen() const;
+    int handle() const override;
+    void close();
+
+private:
+    std::unique_ptr<int> m_fd;
+};
+
+} // namespace qk::core

@@ -1,0 +1,134 @@
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include "../FileTestText.h"
+#include "core/Binary.h"
+#include "core/io/AnonymousPipe.h"
+#include "core/io/AnonymousPipeInputStream.h"
+#include "core/io/AnonymousPipeOutputStream.h"
+
+namespace {
+
+using qk::core::AnonymousPipe;
+using qk::core::AnonymousPipeInputStream;
+using qk::core::AnonymousPipeOutputStream;
+using qk::core::Binary;
+using qk::core::InputStream;
+using qk::core::OutputStream;
+using qk::test::bytes;
+using qk::test::raw;
+
+struct Pipe {
+    Pipe() {
+        InputStream* r = nullptr;
+        OutputStream* w = nullptr;
+        created = AnonymousPipe::create(&r, &w);
+        in.reset(dynamic_cast<AnonymousPipeInputStream*>(r));
+        out.reset(dynamic_cast<AnonymousPipeOutputStream*>(w));
+    }
+    bool created = false;
+    std::unique_ptr<AnonymousPipeInputStream> in;
+    std::unique_ptr<AnonymousPipeOutputStream> out;
+};
+
+TEST(AnonymousPipeTest, CreateNeedsBothPointers) {
+    InputStream* r = nullptr;
+    OutputStream* w = nullptr;
+    EXPECT_FALSE(AnonymousPipe::create(nullptr, &w));
+    EXPECT_FALSE(AnonymousPipe::create(&r, nullptr));
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(w, nullptr);
+}
+
+TEST(AnonymousPipeTest, BothEndsOpenAndCloseOnExec) {
+    Pipe pipe;
+    ASSERT_TRUE(pipe.created);
+    ASSERT_TRUE(pipe.in && pipe.out);
+    EXPECT_TRUE(pipe.in->isOpen());
+    EXPECT_TRUE(pipe.out->isOpen());
+    EXPECT_GE(pipe.in->handle(), 3);
+    EXPECT_NE(fcntl(pipe.in->handle(), F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(fcntl(pipe.out->handle(), F_GETFD) & FD_CLOEXEC, 0);
+    // Reached through the second base too.
+    qk::core::ISystemFileObject* object = pipe.in.get();
+    EXPECT_EQ(object->handle(), pipe.in->handle());
+}
+
+TEST(AnonymousPipeTest, BytesGoThrough) {
+    Pipe pipe;
+    EXPECT_TRUE(pipe.in->isEmpty());
+    EXPECT_TRUE(pipe.out->write(bytes("hello")));
+    EXPECT_FALSE(pipe.in->isEmpty());
+    Binary got;
+    ASSERT_TRUE(pipe.in->read(&got, 100));
+    EXPECT_EQ(raw(got), "hello");
+    EXPECT_TRUE(pipe.in->isEmpty());
+}
+
+TEST(AnonymousPipeTest, ReadTakesAtMost4096Bytes) {
+    Pipe pipe;
+    ASSERT_TRUE(pipe.out->write(bytes(std::string(10000, 'z'))));
+    Binary got;
+    ASSERT_TRUE(pipe.in->read(&got, 10000));
+    EXPECT_EQ(got.length(), 4096);
+    ASSERT_TRUE(pipe.in->read(&got, 10));
+    EXPECT_EQ(got.length(), 10);
+}
+
+TEST(AnonymousPipeTest, ReadArgumentRules) {
+    Pipe pipe;
+    ASSERT_TRUE(pipe.out->write(bytes("x")));
+    Binary got = bytes("junk");
+    EXPECT_FALSE(pipe.in->read(nullptr, 1));
+    EXPECT_FALSE(pipe.in->read(&got, -1));
+    EXPECT_TRUE(pipe.in->read(&got, 0));
+    EXPECT_EQ(raw(got), "");
+    EXPECT_TRUE(pipe.in->isOpen()) << "a read of nothing must not end the stream";
+    ASSERT_TRUE(pipe.in->read(&got, 1));
+    EXPECT_EQ(raw(got), "x");
+}
+
+TEST(AnonymousPipeTest, EndOfPipeClosesTheReader) {
+    Pipe pipe;
+    ASSERT_TRUE(pipe.out->write(bytes("last")));
+    pipe.out->close();
+    EXPECT_FALSE(pipe.out->isOpen());
+    EXPECT_EQ(pipe.out->handle(), -1);
+    EXPECT_FALSE(pipe.in->isEmpty());
+    Binary got;
+    ASSERT_TRUE(pipe.in->read(&got, 100));
+    EXPECT_EQ(raw(got), "last");
+    // Nothing waits but the writer is gone: not empty, so a poller reads and
+    // sees the end.
+    EXPECT_FALSE(pipe.in->isEmpty());
+    EXPECT_FALSE(pipe.in->read(&got, 100));
+    EXPECT_FALSE(pipe.in->isOpen());
+    EXPECT_EQ(pipe.in->handle(), -1);
+    EXPECT_FALSE(pipe.in->isEmpty());
+    EXPECT_FALSE(pipe.in->read(&got, 100));
+}
+
+TEST(AnonymousPipeTest, WriteRules) {
+    Pipe pipe;
+    EXPECT_TRUE(pipe.out->write(Binary()));
+    pipe.out->flush();
+    pipe.in.reset();
+    // The reader is gone: EPIPE, and the process lives on.
+    EXPECT_FALSE(pipe.out->write(bytes("nobody listens")));
+    EXPECT_FALSE(pipe.out->isOpen());
+    EXPECT_FALSE(pipe.out->write(bytes("again")));
+    EXPECT_FALSE(pipe.out->write(Binary()));
+}
+
+TEST(AnonymousPipeTest, SigpipeIsIgnoredByTheStartUpHook) {
+    struct sigaction current = {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_IGN);
+}
+
+} // namespace

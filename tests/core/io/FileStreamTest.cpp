@@ -1,0 +1,87 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../FileTestText.h"
+#include "core/Binary.h"
+#include "core/io/FileInputStream.h"
+#include "core/io/FileOutputStream.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using qk::core::Binary;
+using qk::core::FileInputStream;
+using qk::core::FileOutputStream;
+using qk::test::bytes;
+using qk::test::raw;
+using qk::test::text;
+
+class FileStreamTest : public qk::test::SandboxTest {
+protected:
+    qk::core::String at(const std::string& name) const { return text(m_sandbox.file(name)); }
+};
+
+TEST_F(FileStreamTest, InputReadsInChunksUntilTheEnd) {
+    m_sandbox.write("f", "abcdefg");
+    FileInputStream in(at("f"));
+    Binary out;
+    std::string all;
+    int reads = 0;
+    while (in.read(&out, 3)) {
+        all += raw(out);
+        ++reads;
+    }
+    EXPECT_EQ(all, "abcdefg");
+    EXPECT_EQ(reads, 3);
+    EXPECT_FALSE(in.read(&out, 3));
+}
+
+TEST_F(FileStreamTest, InputOnEmptyOrMissingFileGivesFalse) {
+    m_sandbox.write("empty", "");
+    Binary out;
+    FileInputStream empty(at("empty"));
+    EXPECT_FALSE(empty.read(&out, 10));
+    FileInputStream missing(at("missing"));
+    EXPECT_FALSE(missing.read(&out, 10));
+}
+
+TEST_F(FileStreamTest, InputLetsOthersWrite) {
+    m_sandbox.write("f", "abc");
+    FileInputStream in(at("f"));
+    {
+        FileOutputStream out(at("f"), true);
+        EXPECT_TRUE(out.write(bytes("def")));
+    }
+    Binary got;
+    ASSERT_TRUE(in.read(&got, 100));
+    EXPECT_EQ(raw(got), "abcdef");
+}
+
+TEST_F(FileStreamTest, OutputWithoutAppendLeavesOnlyTheNewBytes) {
+    m_sandbox.write("f", "old old old");
+    {
+        FileOutputStream out(at("f"), false);
+        EXPECT_TRUE(out.write(bytes("new")));
+        EXPECT_TRUE(out.write(bytes("er")));
+        out.flush();
+    }
+    EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("f")), "newer");
+}
+
+TEST_F(FileStreamTest, OutputWithAppendKeepsTheOldBytes) {
+    m_sandbox.write("f", "old");
+    {
+        FileOutputStream out(at("f"), true);
+        EXPECT_TRUE(out.write(bytes("+new")));
+    }
+    EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("f")), "old+new");
+}
+
+TEST_F(FileStreamTest, OutputThatCannotOpenFails) {
+    FileOutputStream out(at("no/such/folder/f"), false);
+    EXPECT_FALSE(out.write(bytes("x")));
+    EXPECT_FALSE(out.write(Binary()));
+}
+
+} // namespace
