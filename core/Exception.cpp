@@ -8,7 +8,6 @@
 #include <cxxabi.h>
 
 #include "core/String.h"
-#include "core/Type.h"
 
 namespace qk::core {
 
@@ -82,10 +81,6 @@ OutOfDomainException::OutOfDomainException(int value)
 OutOfDomainException::OutOfDomainException(double value)
     : Exception(
           Units{u"OutOfDomainException. Double value '" + shortestDouble(value) + u"' out of domain."}) {}
-
-BadAnyCastException::BadAnyCastException(Type from, Type to)
-    : Exception(Units{u"BadAnyCastException. Can not cast " + typeName(from.info()) + u" to " +
-                      typeName(to.info())}) {}
 
 BadVariantCastException::BadVariantCastException() : Exception(Units{u"BadVariantCastException"}) {}
 
