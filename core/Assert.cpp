@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include "core/Binary.h"
+#include "core/DateTime.h"
+#include "core/File.h"
+#include "core/Path.h"
 #include "core/String.h"
-#include "core/platform/AppendFile.h"
-#include "core/platform/CodePage.h"
-#include "core/platform/Environment.h"
-#include "core/platform/LocalTime.h"
+#include "core/System.h"
 
 namespace qk::core {
 
@@ -34,10 +34,6 @@ const char* relativeSourcePath(const char* file) {
     }
     std::size_t rootLength = selfLength - tailLength;
     return std::strncmp(file, kSelf, rootLength) == 0 ? file + rootLength : file;
-}
-
-std::u16string units(const String& text) {
-    return std::u16string(text.data(), static_cast<std::size_t>(text.length()));
 }
 
 std::u16string ascii(const std::string& text) {
@@ -73,25 +69,19 @@ bool Assert::setHandler(Handler handler, Handler* old) {
 }
 
 void Assert::fileHandler(const String& report, const String& file, int line) {
-    std::string directory = platform::executablePath();
-    std::size_t slash = directory.rfind('/');
-    directory = slash == std::string::npos ? std::string(".") : directory.substr(0, slash);
+    String directory = System::applicationDirectory();
+    String path = directory.isEmpty() ? String(u"assert.log") : directory + Path::separator + u"assert.log";
 
-    std::u16string block = u"Program assert lunched.\r\n";
-    block += u"- Time:   " + ascii(platform::localTimeText()) + u"\r\n";
-    block += u"- File:   " + units(file) + u"\r\n";
-    block += u"- Line:   " + ascii(std::to_string(line)) + u"\r\n";
-    block += u"- Report: " + units(report) + u"\r\n";
+    String block = u"Program assert lunched.\r\n";
+    block += u"- Time:   " + DateTime::now().toString() + u"\r\n";
+    block += u"- File:   " + file + u"\r\n";
+    block += u"- Line:   " + String(ascii(std::to_string(line))) + u"\r\n";
+    block += u"- Report: " + report + u"\r\n";
     block += u"\r\n";
-
-    std::string bytes(block.size() * 3 + 1, '\0');
-    int count =
-        platform::wideCharToMultiByte(platform::CodePage::UTF8, block.data(), static_cast<int>(block.size()),
-                                      bytes.data(), static_cast<int>(bytes.size()));
-    if (count > 0) {
-        // One write: blocks of threads failing at the same moment never mix.
-        platform::appendToFile(directory + "/assert.log", bytes.data(), count - 1);
-    }
+    // File::append writes the block with one write on an O_APPEND descriptor:
+    // blocks of threads failing at the same moment never mix. A failure to
+    // write is ignored; the process ends either way.
+    File::append(path, block.toBinary());
 }
 
 } // namespace qk::core

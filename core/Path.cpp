@@ -36,7 +36,7 @@ String Path::parent(const String& path) {
         return String::EMPTY;
     }
     // Cutting "/x" at its separator would leave nothing of the root.
-    return slash == 0 ? separator : _make(text.substr(0, slash));
+    return slash == 0 ? String(separator) : _make(text.substr(0, slash));
 }
 
 String Path::name(const String& path) {

@@ -13,9 +13,9 @@ namespace qk::core {
 // separators and no "." or ".." handling: the rules work on the text alone.
 class Path {
 public:
-    // The one-unit text "/". Inline, so it is ready before any static
-    // initialiser of a file that includes this header runs.
-    static inline const String separator = String(u"/");
+    // The one-unit text "/". A constant array, not a String, so that it is
+    // ready even for an assertion raised inside a static initialiser.
+    static constexpr char16_t separator[] = u"/";
 
     // A copy with every "\" replaced by "/".
     static String normalize(const String& path);

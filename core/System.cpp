@@ -49,7 +49,7 @@ String System::systemDirectory() {
 }
 
 String System::systemDrive() {
-    return Path::separator;
+    return String(Path::separator);
 }
 
 String System::userProfileDirectory() {

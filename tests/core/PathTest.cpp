@@ -26,7 +26,7 @@ void expectEach(const char* what, qk::core::String (*rule)(const qk::core::Strin
 }
 
 TEST(PathTest, SeparatorIsSlash) {
-    EXPECT_EQ(utf8(Path::separator), "/");
+    EXPECT_EQ(utf8(qk::core::String(Path::separator)), "/");
 }
 
 TEST(PathTest, NormalizeTurnsBackslashesOnly) {
