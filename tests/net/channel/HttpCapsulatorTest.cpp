@@ -1,0 +1,269 @@
+#include "net/channel/HttpCapsulator.h"
+
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/io/StreamBuffer.h"
+
+namespace {
+
+using qk::core::Binary;
+using qk::core::Dictionary;
+using qk::core::StreamBuffer;
+using qk::core::String;
+using qk::net::HttpCapsulator;
+
+std::string u8(const String& text) {
+    const Binary bytes = text.toBinary();
+    return std::string(bytes.data(), static_cast<size_t>(bytes.length()));
+}
+
+std::string unread(const StreamBuffer& buffer) {
+    return std::string(buffer.data(), static_cast<size_t>(buffer.length()));
+}
+
+Binary bin(const std::string& text) {
+    return Binary(text.data(), static_cast<int>(text.size()));
+}
+
+TEST(HttpCapsulatorTest, WritesRequestLineAndHeadersInKeyOrder) {
+    StreamBuffer buffer(INT_MAX, 10240);
+    HttpCapsulator capsulator(&buffer);
+    Dictionary<String> headers;
+    headers[String(u"Host")] = String(u"h");
+    headers[String(u"Connection")] = String(u"Keep-Alive");
+    headers[String(u"accept")] = String(u"x");
+    headers[String(u"Accept")] = String(u"*/*");
+    ASSERT_TRUE(capsulator.writeRequestLine(String(u"GET"), String(u"/x?y=1"), String(u"HTTP/1.1")));
+    ASSERT_TRUE(capsulator.writeHeaders(headers));
+    EXPECT_EQ(unread(buffer), "GET /x?y=1 HTTP/1.1\r\nAccept: */*\r\nConnection: Keep-Alive\r\nHost: h\r\n"
+                              "accept: x\r\n\r\n");
+}
+
+TEST(HttpCapsulatorTest, SplitsMultiValuesAndSkipsEmptyOnes) {
+    StreamBuffer buffer(INT_MAX, 10240);
+    HttpCapsulator capsulator(&buffer);
+    Dictionary<String> headers;
+    headers[String(u"Cookie")] = String();
+    headers[String(u"X-Multi")] = String(u"a\r\nb");
+    headers[String(u"X-Name")] = String(u"中");
+    ASSERT_TRUE(capsulator.writeHeaders(headers));
+    EXPECT_EQ(unread(buffer), "X-Multi: a\r\nX-Multi: b\r\nX-Name: \xE4\xB8\xAD\r\n\r\n");
+}
+
+TEST(HttpCapsulatorTest, WritesStatusLineContentAndChunks) {
+    StreamBuffer buffer(INT_MAX, 10240);
+    HttpCapsulator capsulator(&buffer);
+    ASSERT_TRUE(capsulator.writeStatusLine(String(u"HTTP/1.1"), 404, String(u"Not Found")));
+    ASSERT_TRUE(capsulator.writeContent(bin("xy")));
+    ASSERT_TRUE(capsulator.writeChunk(bin(std::string(26, 'z'))));
+    ASSERT_TRUE(capsulator.writeChunk(Binary()));
+    EXPECT_EQ(unread(buffer), "HTTP/1.1 404 Not Found\r\nxy1a\r\n" + std::string(26, 'z') + "\r\n0\r\n\r\n");
+}
+
+TEST(HttpCapsulatorTest, EveryOperationFailsWithoutBuffer) {
+    HttpCapsulator capsulator(nullptr);
+    String a;
+    int status = 0;
+    Dictionary<String> headers;
+    Binary out;
+    EXPECT_FALSE(capsulator.writeRequestLine(a, a, a));
+    EXPECT_FALSE(capsulator.writeStatusLine(a, 1, a));
+    EXPECT_FALSE(capsulator.writeHeaders(headers));
+    EXPECT_FALSE(capsulator.writeContent(out));
+    EXPECT_FALSE(capsulator.writeChunk(out));
+    EXPECT_FALSE(capsulator.readStatusLine(&a, &status, &a));
+    EXPECT_FALSE(capsulator.readRequestLine(&a, &a, &a));
+    EXPECT_FALSE(capsulator.readHeaders(&headers));
+    EXPECT_FALSE(capsulator.readContent(&out, 0));
+    EXPECT_FALSE(capsulator.readChunk(&out));
+    EXPECT_EQ(capsulator.find(0, bin("x")), -1);
+}
+
+TEST(HttpCapsulatorTest, FindsAmongUnreadBytes) {
+    StreamBuffer buffer(100, 10);
+    buffer.write(bin("abc\r\ndef\r\n"));
+    HttpCapsulator capsulator(&buffer);
+    EXPECT_EQ(capsulator.find(0, bin("\r\n")), 3);
+    EXPECT_EQ(capsulator.find(4, bin("\r\n")), 8);
+    EXPECT_EQ(capsulator.find(0, bin("zz")), -1);
+    buffer.skip(4);
+    EXPECT_EQ(capsulator.find(0, bin("\r\n")), 4);
+}
+
+TEST(HttpCapsulatorTest, ReadsStatusLines) {
+    struct Case {
+        std::string line;
+        std::string version;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\n", "HTTP/1.1", 200, "OK"},
+        {"HTTP/1.1 404 Not Found\r\n", "HTTP/1.1", 404, "Not Found"},
+        {"HTTP/1.0 204\r\n", "HTTP/1.0", 204, ""},
+        {"HTTP/1.1 abc x\r\n", "HTTP/1.1", 0, "x"},
+        {"HTTP/1.1 200  two  blanks\r\n", "HTTP/1.1", 200, " two  blanks"},
+        {"\r\n", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        StreamBuffer buffer(1000, 100);
+        HttpCapsulator capsulator(&buffer);
+        String version;
+        String reason;
+        int status = -1;
+        buffer.write(bin(c.line.substr(0, c.line.size() - 1)));
+        EXPECT_FALSE(capsulator.readStatusLine(&version, &status, &reason));
+        buffer.write(bin("\n"));
+        ASSERT_TRUE(capsulator.readStatusLine(&version, &status, &reason));
+        EXPECT_EQ(u8(version), c.version);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(u8(reason), c.reason);
+        EXPECT_TRUE(buffer.isEmpty());
+        EXPECT_FALSE(capsulator.isMalformed());
+    }
+}
+
+TEST(HttpCapsulatorTest, ReadsRequestLine) {
+    StreamBuffer buffer(1000, 100);
+    buffer.write(bin("CONNECT h:80 HTTP/1.1\r\nrest"));
+    HttpCapsulator capsulator(&buffer);
+    String method;
+    String path;
+    String version;
+    ASSERT_TRUE(capsulator.readRequestLine(&method, &path, &version));
+    EXPECT_EQ(u8(method), "CONNECT");
+    EXPECT_EQ(u8(path), "h:80");
+    EXPECT_EQ(u8(version), "HTTP/1.1");
+    EXPECT_EQ(unread(buffer), "rest");
+}
+
+TEST(HttpCapsulatorTest, ReadsHeaderBlocks) {
+    StreamBuffer buffer(1000, 100);
+    HttpCapsulator capsulator(&buffer);
+    Dictionary<String> headers;
+    headers[String(u"old")] = String(u"x");
+    buffer.write(bin("Set-Cookie: a=1\r\nHost:  h \r\nSet-Cookie: b=2\r\nX-Empty:\r\nbroken\r\nY: z\r\n\r"));
+    EXPECT_FALSE(capsulator.readHeaders(&headers));
+    EXPECT_TRUE(headers.contains(String(u"old")));
+    buffer.write(bin("\nbody"));
+    ASSERT_TRUE(capsulator.readHeaders(&headers));
+    EXPECT_FALSE(headers.contains(String(u"old")));
+    EXPECT_EQ(u8(headers.value(String(u"Set-Cookie"))), "a=1\r\nb=2");
+    EXPECT_EQ(u8(headers.value(String(u"Host"))), "h");
+    EXPECT_TRUE(headers.contains(String(u"X-Empty")));
+    // A line without ":" runs on into the next line's name.
+    EXPECT_EQ(u8(headers.value(String(u"broken\r\nY"))), "z");
+    EXPECT_EQ(unread(buffer), "body");
+
+    buffer.clear();
+    buffer.write(bin("\r\nnext"));
+    ASSERT_TRUE(capsulator.readHeaders(&headers));
+    EXPECT_TRUE(headers.isEmpty());
+    EXPECT_EQ(unread(buffer), "next");
+}
+
+TEST(HttpCapsulatorTest, RepeatedNameAfterEmptyValueStillJoins) {
+    StreamBuffer buffer(1000, 100);
+    HttpCapsulator capsulator(&buffer);
+    Dictionary<String> headers;
+    buffer.write(bin("A:\r\nA: 2\r\n\r\n"));
+    ASSERT_TRUE(capsulator.readHeaders(&headers));
+    EXPECT_EQ(u8(headers.value(String(u"A"))), "\r\n2");
+}
+
+TEST(HttpCapsulatorTest, HeadAboveTheCapIsMalformed) {
+    const int limit = HttpCapsulator::HEAD_LIMIT;
+    for (int length : {limit - 1, limit, limit + 1}) {
+        SCOPED_TRACE(length);
+        // A status line of `length` bytes before its CR LF.
+        StreamBuffer buffer(1 << 20, 100);
+        HttpCapsulator capsulator(&buffer);
+        std::string line = "HTTP/1.1 200 " + std::string(static_cast<size_t>(length) - 13, 'r');
+        buffer.write(bin(line));
+        String version;
+        String reason;
+        int status = 0;
+        EXPECT_FALSE(capsulator.readStatusLine(&version, &status, &reason));
+        EXPECT_EQ(capsulator.isMalformed(), length > limit);
+        buffer.write(bin("\r\n"));
+        EXPECT_EQ(capsulator.readStatusLine(&version, &status, &reason), length <= limit);
+
+        // A header block of `length` bytes before its CR LF CR LF.
+        StreamBuffer block(1 << 20, 100);
+        HttpCapsulator headerReader(&block);
+        block.write(bin("X: " + std::string(static_cast<size_t>(length) - 3, 'v') + "\r\n\r\n"));
+        Dictionary<String> headers;
+        EXPECT_EQ(headerReader.readHeaders(&headers), length <= limit);
+        EXPECT_EQ(headerReader.isMalformed(), length > limit);
+    }
+}
+
+TEST(HttpCapsulatorTest, ReadContentTakesTheWholeBuffer) {
+    StreamBuffer buffer(1000, 100);
+    HttpCapsulator capsulator(&buffer);
+    Binary out;
+    buffer.write(bin("1234"));
+    EXPECT_FALSE(capsulator.readContent(&out, 5));
+    buffer.write(bin("567"));
+    ASSERT_TRUE(capsulator.readContent(&out, 5));
+    EXPECT_EQ(out, bin("1234567"));
+    EXPECT_TRUE(buffer.isEmpty());
+    ASSERT_TRUE(capsulator.readContent(&out, -1));
+    EXPECT_TRUE(out.isEmpty());
+    buffer.write(bin("xy"));
+    ASSERT_TRUE(capsulator.readContent(nullptr, 0));
+    EXPECT_TRUE(buffer.isEmpty());
+}
+
+TEST(HttpCapsulatorTest, ReadsChunkSizesFromTheirLeadingDigits) {
+    struct Case {
+        std::string sizeLine;
+        int size; // -1: malformed
+    };
+    const Case cases[] = {
+        {"1a", 26},       {"1A;ext=1", 26},
+        {"1a ", 26},      {"1a\t;x", 26},
+        {"0000a", 10},    {"0", 0},
+        {"", -1},         {";ext", -1},
+        {" 1a", -1},      {"zz", -1},
+        {"-1", -1},       {"1g", -1},
+        {"80000000", -1}, {"ffffffffffffffffff", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sizeLine);
+        StreamBuffer buffer(1 << 20, 100);
+        HttpCapsulator capsulator(&buffer);
+        const std::string data(c.size > 0 ? static_cast<size_t>(c.size) : 0, 'd');
+        buffer.write(bin(c.sizeLine + "\r\n" + data + "\r\nnext"));
+        Binary out(bin("stale"));
+        if (c.size < 0) {
+            EXPECT_FALSE(capsulator.readChunk(&out));
+            EXPECT_TRUE(capsulator.isMalformed());
+            continue;
+        }
+        ASSERT_TRUE(capsulator.readChunk(&out));
+        EXPECT_EQ(out, bin(data));
+        EXPECT_EQ(unread(buffer), "next");
+    }
+}
+
+TEST(HttpCapsulatorTest, ChunkWaitsForDataAndTrailer) {
+    const std::string wire = "3\r\nabc\r\n";
+    for (size_t cut = 0; cut < wire.size(); ++cut) {
+        StreamBuffer buffer(1000, 100);
+        HttpCapsulator capsulator(&buffer);
+        buffer.write(bin(wire.substr(0, cut)));
+        Binary out;
+        EXPECT_FALSE(capsulator.readChunk(&out)) << cut;
+        EXPECT_FALSE(capsulator.isMalformed());
+        buffer.write(bin(wire.substr(cut)));
+        ASSERT_TRUE(capsulator.readChunk(&out));
+        EXPECT_EQ(out, bin("abc"));
+    }
+}
+
+} // namespace
