@@ -255,6 +255,12 @@ void String::assign(const char16_t* first, const char16_t* last) {
 }
 
 void String::assign(int count, char16_t ch) {
+    if (count > m_capacity) {
+        // Built apart, so that a refused size leaves the content unchanged.
+        String fresh(count, ch);
+        swap(fresh);
+        return;
+    }
     clear();
     append(count, ch);
 }
