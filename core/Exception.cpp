@@ -1,13 +1,11 @@
 #include "core/Exception.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <string_view>
 #include <typeinfo>
 
-#include <cxxabi.h>
-
 #include "core/String.h"
+#include "core/Type.h"
 
 namespace qk::core {
 
@@ -35,15 +33,6 @@ std::u16string units(const String& text) {
     return std::u16string(text.data(), static_cast<std::size_t>(text.length()));
 }
 
-// The readable name of a type record, such as "qk::core::OutOfRangeException".
-std::u16string typeName(const std::type_info& info) {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(info.name(), nullptr, nullptr, &status);
-    std::u16string name = widen(status == 0 && demangled != nullptr ? demangled : info.name());
-    std::free(demangled);
-    return name;
-}
-
 } // namespace
 
 Exception::Exception(const String& message) : m_message(units(message)) {}
@@ -53,8 +42,7 @@ String Exception::message() const {
 }
 
 String Exception::toString() const {
-    std::u16string text = u"[QK Exception: " + typeName(typeid(*this)) + u"] " + m_message;
-    return String(text.data(), static_cast<int>(text.size()));
+    return u"[QK Exception: " + Type(typeid(*this)).name() + u"] " + message();
 }
 
 OutOfRangeException::OutOfRangeException() : Exception(Units{u"OutOfRangeException"}) {}
@@ -81,6 +69,10 @@ OutOfDomainException::OutOfDomainException(int value)
 OutOfDomainException::OutOfDomainException(double value)
     : Exception(
           Units{u"OutOfDomainException. Double value '" + shortestDouble(value) + u"' out of domain."}) {}
+
+BadAnyCastException::BadAnyCastException(Type from, Type to)
+    : Exception(
+          Units{u"BadAnyCastException. Can not cast " + units(from.name()) + u" to " + units(to.name())}) {}
 
 BadVariantCastException::BadVariantCastException() : Exception(Units{u"BadVariantCastException"}) {}
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/String.h"
+#include "core/Type.h"
 
 namespace qk::core {
 namespace {
@@ -79,6 +80,13 @@ TEST(ExceptionTest, ToStringNamesTheDynamicType) {
     EXPECT_EQ(u"[QK Exception: qk::core::Exception] ", text(Exception().toString()));
     EXPECT_EQ(u"[QK Exception: qk::core::ThreadStartException] Can not start the thread.",
               text(ThreadStartException().toString()));
+}
+
+TEST(ExceptionTest, BadAnyCastNamesBothTypes) {
+    BadAnyCastException e(Type(typeid(int)), Type(typeid(String)));
+    EXPECT_EQ(u"BadAnyCastException. Can not cast int to qk::core::String", text(e.message()));
+    EXPECT_EQ(u"BadAnyCastException. Can not cast void to long long",
+              text(BadAnyCastException(Type(), Type(typeid(long long))).message()));
 }
 
 TEST(ExceptionTest, ThrownByValueCaughtByBaseReference) {
