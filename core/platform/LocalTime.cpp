@@ -52,18 +52,4 @@ long long makeLocalTime(const LocalFields& fields) {
     return static_cast<long long>(::mktime(&tm));
 }
 
-std::string localTimeText() {
-    // Local standard time, as the date-time texts show it: the zone's offset
-    // without daylight saving.
-    std::time_t now = static_cast<std::time_t>(currentTime() - standardOffsetWest());
-    std::tm parts{};
-    if (gmtime_r(&now, &parts) == nullptr) {
-        return std::string();
-    }
-    char text[32];
-    // Only numeric fields: the text never depends on the locale.
-    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return std::string(text, n);
-}
-
 } // namespace qk::core::platform

@@ -25,8 +25,4 @@ long long standardOffsetWest();
 // -1 when the C runtime rejects them or a field is beyond its int range.
 long long makeLocalTime(const LocalFields& fields);
 
-// The current local standard time (daylight saving never applied) as
-// "YYYY-MM-DD HH:MM:SS". Any thread may call.
-std::string localTimeText();
-
 } // namespace qk::core::platform
