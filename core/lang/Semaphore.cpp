@@ -34,13 +34,13 @@ bool Semaphore::signal(int count) {
     if (count <= 0) {
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_impl->mutex);
-        if (m_impl->count > INT_MAX - count) {
-            return false;
-        }
-        m_impl->count += count;
+    // Notified under the mutex: a waiter that takes the count may destroy the
+    // semaphore at once, so nothing may touch it after the mutex is released.
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    if (m_impl->count > INT_MAX - count) {
+        return false;
     }
+    m_impl->count += count;
     if (count == 1) {
         m_impl->available.notify_one();
     } else {

@@ -1,0 +1,129 @@
+#include "core/lang/Thread.h"
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "core/Assert.h"
+#include "core/Binary.h"
+#include "core/Exception.h"
+#include "core/String.h"
+#include "core/System.h"
+#include "core/platform/ThreadRandom.h"
+
+namespace qk::core {
+
+namespace {
+
+constexpr int kStopped = static_cast<int>(Thread::State::STOPPED);
+constexpr int kRunning = static_cast<int>(Thread::State::RUNNING);
+constexpr int kStopping = static_cast<int>(Thread::State::STOPPING);
+
+String fromAscii(const std::string& text) {
+    String out;
+    for (char c : text) {
+        out.append(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+} // namespace
+
+Thread::Thread() : m_state(kStopped) {}
+
+Thread::~Thread() {
+    join(-1);
+    QK_ASSERT(state() == State::STOPPED);
+}
+
+bool Thread::start(std::function<void()> task) {
+    if (m_state.load() != kStopped) {
+        return false;
+    }
+    m_sem.drain();
+    m_task = std::move(task);
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t id;
+    int rc = pthread_create(&id, &attr, &Thread::_entry, this);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        m_task = nullptr;
+        return false;
+    }
+    // The start handshake: the entry has set RUNNING.
+    QK_ASSERT(m_sem.wait());
+    return true;
+}
+
+void Thread::join(int timeoutMs) {
+    int state = m_state.load();
+    // RUNNING -> STOPPING must not lose against the entry's own RUNNING -> STOPPED.
+    while (state == kRunning && !m_state.compare_exchange_weak(state, kStopping)) {
+    }
+    if (state != kRunning && state != kStopping) {
+        return;
+    }
+    if (!m_sem.wait(timeoutMs)) {
+        return;
+    }
+    // The entry stores STOPPED right after its final signal.
+    while (m_state.load() != kStopped) {
+        std::this_thread::yield();
+    }
+}
+
+void Thread::sleep(int ms) {
+    if (ms < 0) {
+        return;
+    }
+    if (ms == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void* Thread::_entry(void* object) {
+    unsigned long long tid = static_cast<unsigned long long>(::syscall(SYS_gettid));
+    platform::seedThreadRandom(
+        static_cast<unsigned int>(static_cast<unsigned long long>(std::time(nullptr)) * tid));
+    QK_ASSERT(object);
+    static_cast<Thread*>(object)->_run();
+    return nullptr;
+}
+
+void Thread::_run() {
+    m_state.store(kRunning);
+    QK_ASSERT(m_sem.signal());
+
+    const String prefix(u"线程未捕获异常: ");
+    try {
+        if (!m_task) {
+            throw std::bad_function_call();
+        }
+        m_task();
+    } catch (const Exception& e) {
+        Assert::raise(prefix + e.toString(), System::applicationPath(), -1);
+    } catch (int value) {
+        Assert::raise(prefix + fromAscii(std::to_string(value)), System::applicationPath(), -1);
+    } catch (const char* text) {
+        Assert::raise(prefix + Binary(text).toString(), System::applicationPath(), -1);
+    } catch (...) {
+        Assert::raise(prefix + String(u"未知异常"), System::applicationPath(), -1);
+    }
+
+    m_task = nullptr;
+    QK_ASSERT(m_sem.signal());
+    // Last touch of the object: the owner may destroy it as soon as it reads STOPPED.
+    m_state.store(kStopped);
+}
+
+} // namespace qk::core
