@@ -57,7 +57,7 @@ if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
   for entry in "${pids[@]}"; do
     pid=${entry%%:*}; name=${entry#*:}
     if wait "$pid"; then
-      echo "fuzz $name: $(grep -Eo '#[0-9]+ +DONE.*' "build/fuzz/work/$name.log" | tail -1)"
+      echo "fuzz $name: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "build/fuzz/work/$name.log" | tail -1)"
     else
       echo "fuzz $name: FAILED"; tail -40 "build/fuzz/work/$name.log"; failed=1
     fi
