@@ -565,7 +565,7 @@ void String::append(const char16_t* text) {
     append(text, textLength(text));
 }
 
-void String::append(char16_t ch) {
+void String::_appendGrowing(char16_t ch) {
     _grow(1);
     m_data[m_length++] = ch;
     m_data[m_length] = 0;

@@ -144,7 +144,15 @@ public:
 
     void append(const String& s);
     void append(const char16_t* text);
-    void append(char16_t ch);
+    // Inline: text is often built a unit at a time.
+    void append(char16_t ch) {
+        if (m_length < m_capacity) {
+            m_data[m_length++] = ch;
+            m_data[m_length] = 0;
+        } else {
+            _appendGrowing(ch);
+        }
+    }
     // Null p or n <= 0 does nothing.
     void append(const char16_t* p, int n);
     // count < 1 does nothing.
@@ -204,6 +212,7 @@ private:
     bool _inside(const char16_t* p) const;
     // Room for n more units past the length, growing by the growth rule.
     void _grow(int more);
+    void _appendGrowing(char16_t ch);
 
     char16_t* m_data;
     int m_capacity;
