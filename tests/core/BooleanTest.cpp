@@ -8,7 +8,11 @@
 namespace qk::core {
 namespace {
 
+// The texts are ready for other translation units' static initialisers.
+const String kTrueAtStartUp = Boolean(true).toString();
+
 TEST(BooleanTest, TextsAndParse) {
+    EXPECT_EQ(kTrueAtStartUp, u"true");
     EXPECT_FALSE(Boolean().value);
     EXPECT_EQ(Boolean(true).toString(), u"true");
     EXPECT_EQ(Boolean(false).toString(), u"false");

@@ -155,6 +155,25 @@ TEST(StringStorage, CopyMoveSwap) {
     static_assert(!std::has_virtual_destructor_v<String>);
 }
 
+// Units are char16_t: the platform's 32-bit wide text must not slip in.
+TEST(StringStorage, WideTextDoesNotConvert) {
+    static_assert(!std::is_constructible_v<String, const wchar_t*>);
+    static_assert(!std::is_convertible_v<const wchar_t*, String>);
+    static_assert(!std::is_constructible_v<String, std::wstring_view>);
+    static_assert(std::is_convertible_v<const char16_t*, String>);
+    static_assert(std::is_convertible_v<std::u16string_view, String>);
+    std::u16string text(u"view");
+    String s = std::u16string_view(text);
+    EXPECT_EQ(units(s), u"view");
+}
+
+// Other translation units may use the empty value while they initialise.
+const int kEmptyLengthAtStartUp = String::EMPTY.length() + (String::EMPTY.data()[0] == 0 ? 0 : 1);
+
+TEST(StringStorage, EmptyValueIsReadyForStaticInitialisers) {
+    EXPECT_EQ(kEmptyLengthAtStartUp, 0);
+}
+
 TEST(StringStorage, SetLengthResizeShrink) {
     String s(u"abc");
     s.setLength(5);
