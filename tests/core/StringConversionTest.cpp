@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Binary.h"
+#include "core/DateTime.h"
 #include "core/platform/CodePage.h"
 #include "tests/support/CorePrinters.h"
 
@@ -131,6 +132,13 @@ TEST(StringNumbers, ToBool) {
     for (const Case& c : cases) {
         EXPECT_EQ(String(c.text).toBool(), c.value) << testing::PrintToString(String(c.text));
     }
+}
+
+TEST(StringNumbers, ToDateTimeIsTheDateParse) {
+    String text(u"2016-03-05 07:08:09");
+    DateTime parsed = text.toDateTime();
+    EXPECT_EQ(parsed, DateTime(text));
+    EXPECT_EQ(parsed.year(), 2016);
 }
 
 // ---- bytes ----
