@@ -151,6 +151,41 @@ TEST_F(CodePageTest, Utf8RoundTripsEveryCharacter) {
     EXPECT_EQ(all, decode(CodePage::UTF8, e.bytes).units);
 }
 
+TEST_F(CodePageTest, CutAtEveryOffsetKeepsTheWholeCharactersAndMarksTheRest) {
+    // Characters of one to four bytes; a cut inside one leaves one U+FFFD.
+    struct Piece {
+        std::string bytes;
+        std::u16string units;
+    };
+    const Piece utf8[] = {{"a", u"a"},
+                          {"\xE4\xB8\xAD", u"\u4E2D"},
+                          {"\xF0\x9F\x98\x80", u"\U0001F600"},
+                          {"\xC3\xA9", u"\u00E9"}};
+    const Piece gbk[] = {{"a", u"a"}, {"\xD6\xD0", u"\u4E2D"}, {"\xB9\xFA", u"\u56FD"}, {"z", u"z"}};
+    auto check = [](CodePage page, const auto& pieces) {
+        std::string all;
+        for (const auto& piece : pieces) {
+            all += piece.bytes;
+        }
+        for (std::size_t cut = 0; cut <= all.size(); ++cut) {
+            std::u16string expected;
+            std::size_t at = 0;
+            for (const auto& piece : pieces) {
+                if (at + piece.bytes.size() <= cut) {
+                    expected += piece.units;
+                } else if (at < cut) {
+                    expected += u'\uFFFD';
+                }
+                at += piece.bytes.size();
+            }
+            EXPECT_EQ(expected, decode(page, all.substr(0, cut)).units) << cut;
+        }
+    };
+    check(CodePage::UTF8, utf8);
+    setLegacyCharset("GBK");
+    check(CodePage::ANSI, gbk);
+}
+
 TEST_F(CodePageTest, TooSmallOutputFails) {
     // Room for exactly the result and its terminator succeeds; one less fails.
     EXPECT_EQ(4, decode(CodePage::UTF8, "abc", 4).count);
