@@ -149,15 +149,20 @@ void String::_reallocate(int n) {
         throw std::bad_alloc();
     }
     std::size_t units = n <= 31 ? 32 : std::bit_ceil(static_cast<std::size_t>(n) + 1);
-    auto* buffer = static_cast<char16_t*>(std::malloc(units * sizeof(char16_t)));
-    if (buffer == nullptr) {
-        throw std::bad_alloc();
-    }
-    if (!_isShared()) {
-        std::memcpy(buffer, m_data, (static_cast<std::size_t>(m_length) + 1) * sizeof(char16_t));
-        std::free(m_data);
-    } else {
+    char16_t* buffer;
+    if (_isShared()) {
+        buffer = static_cast<char16_t*>(std::malloc(units * sizeof(char16_t)));
+        if (buffer == nullptr) {
+            throw std::bad_alloc();
+        }
         buffer[0] = 0;
+    } else {
+        // realloc keeps the units and may grow large buffers in place; on
+        // failure the old buffer is untouched.
+        buffer = static_cast<char16_t*>(std::realloc(m_data, units * sizeof(char16_t)));
+        if (buffer == nullptr) {
+            throw std::bad_alloc();
+        }
     }
     m_data = buffer;
     m_capacity = static_cast<int>(units - 1);
