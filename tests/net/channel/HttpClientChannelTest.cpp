@@ -1,0 +1,175 @@
+#include "net/channel/HttpClientChannel.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Binary.h"
+#include "net/channel/HttpRequest.h"
+#include "net/channel/HttpResponse.h"
+#include "net/socket/IpAddress.h"
+#include "net/socket/Socket.h"
+#include "net/socket/SocketAddress.h"
+#include "net/socket/SocketEventSelector.h"
+#include "net/socket/TcpSocketConnector.h"
+#include "tests/net/channel/HttpStubServer.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using qk::core::Binary;
+using qk::core::String;
+using qk::net::HttpClientChannel;
+using qk::net::HttpRequest;
+using qk::net::HttpResponse;
+using qk::net::IpAddress;
+using qk::net::Socket;
+using qk::net::SocketAddress;
+using qk::net::SocketEventSelector;
+using qk::test::HttpStubServer;
+using qk::test::stubResponse;
+using qk::test::StubStep;
+
+std::string str(const Binary& data) {
+    return std::string(data.data(), static_cast<size_t>(data.length()));
+}
+
+String text(const std::string& utf8) {
+    return Binary(utf8.data(), static_cast<int>(utf8.size())).toString();
+}
+
+class HttpClientChannelTest : public ::testing::Test {
+protected:
+    // A channel connected to the stand-in server.
+    std::unique_ptr<HttpClientChannel> connect(int bufferLimit = 1 << 20) {
+        Socket socket;
+        qk::net::TcpSocketConnector connector(&m_selector);
+        connector.connect(
+            SocketAddress(IpAddress(String(u"127.0.0.1")), static_cast<unsigned short>(m_server.port())),
+            [&socket](Socket* connected) {
+                if (connected) {
+                    socket.swap(*connected);
+                }
+            },
+            5000);
+        EXPECT_TRUE(qk::test::waitFor([&] {
+            m_selector.run(1);
+            return !connector.isConnecting();
+        }));
+        EXPECT_TRUE(socket.isValid());
+        auto channel = std::make_unique<HttpClientChannel>(&socket, &m_selector, bufferLimit, 10240);
+        channel->onResponse = [this](HttpResponse& response) { m_responses.push_back(response); };
+        channel->onClose = [this] {
+            m_closedAfter = static_cast<int>(m_responses.size());
+            ++m_closes;
+        };
+        return channel;
+    }
+
+    bool pumpUntil(const std::function<bool()>& condition) {
+        return qk::test::waitFor([&] {
+            m_selector.run(1);
+            return condition();
+        });
+    }
+
+    void pumpFor(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            m_selector.run(1);
+        }
+    }
+
+    static HttpRequest get(const std::string& path) {
+        HttpRequest request;
+        request.method = String(u"GET");
+        request.path = text(path);
+        request.version = String(u"HTTP/1.1");
+        request.headers[String(u"Host")] = String(u"h");
+        return request;
+    }
+
+    HttpStubServer m_server;
+    SocketEventSelector m_selector{0};
+    std::vector<HttpResponse> m_responses;
+    int m_closes = 0;
+    int m_closedAfter = -1;
+};
+
+TEST_F(HttpClientChannelTest, WritesTheRequestAndDeliversThePiecedResponse) {
+    m_server.script({StubStep::read(), StubStep::send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nh"),
+                     StubStep::sleep(20), StubStep::send("el"), StubStep::sleep(20), StubStep::send("lo")});
+    auto channel = connect();
+    HttpRequest request = get("/x?y=1");
+    request.headers[String(u"Connection")] = String(u"Keep-Alive");
+    request.body = Binary("data");
+    request.headers[String(u"Content-Length")] = String(u"4");
+    ASSERT_TRUE(channel->sendRequest(request));
+    ASSERT_TRUE(pumpUntil([&] { return !m_responses.empty(); }));
+    EXPECT_EQ(str(m_responses[0].body), "hello");
+    EXPECT_EQ(m_server.requests().at(0),
+              "GET /x?y=1 HTTP/1.1\r\nConnection: Keep-Alive\r\nContent-Length: 4\r\nHost: h\r\n\r\ndata");
+    EXPECT_TRUE(channel->isReusable());
+    EXPECT_EQ(m_closes, 0);
+}
+
+TEST_F(HttpClientChannelTest, BodyUntilTheCloseIsDeliveredBeforeOnClose) {
+    m_server.script({StubStep::read(), StubStep::send("HTTP/1.1 200 OK\r\nServer: s\r\n\r\nevery byte"),
+                     StubStep::close()});
+    auto channel = connect();
+    ASSERT_TRUE(channel->sendRequest(get("/")));
+    ASSERT_TRUE(pumpUntil([&] { return m_closes > 0; }));
+    ASSERT_EQ(m_responses.size(), 1u);
+    EXPECT_EQ(str(m_responses[0].body), "every byte");
+    EXPECT_EQ(m_closedAfter, 1);
+    EXPECT_EQ(m_closes, 1);
+    EXPECT_FALSE(channel->isReusable());
+    EXPECT_FALSE(channel->sendRequest(get("/")));
+}
+
+TEST_F(HttpClientChannelTest, KeptConnectionClosedByThePeerIsNotReusable) {
+    m_server.script({StubStep::read(), StubStep::send(stubResponse(200, "OK", "x")), StubStep::sleep(30),
+                     StubStep::close()});
+    auto channel = connect();
+    ASSERT_TRUE(channel->sendRequest(get("/")));
+    ASSERT_TRUE(pumpUntil([&] { return !m_responses.empty(); }));
+    EXPECT_TRUE(channel->isReusable());
+    // Nobody pumps the selector between exchanges: the check itself sees the close.
+    EXPECT_TRUE(qk::test::waitFor([&] { return !channel->isReusable(); }));
+}
+
+TEST_F(HttpClientChannelTest, UnaskedBytesMakeTheConnectionUnusable) {
+    m_server.script({StubStep::read(), StubStep::send(stubResponse(200, "OK", "x")), StubStep::sleep(30),
+                     StubStep::send("HTTP/1.1 200")});
+    auto channel = connect();
+    ASSERT_TRUE(channel->sendRequest(get("/")));
+    ASSERT_TRUE(pumpUntil([&] { return !m_responses.empty(); }));
+    // Seen unread on the socket, and once read as a started response.
+    EXPECT_TRUE(qk::test::waitFor([&] { return !channel->isReusable(); }));
+    pumpFor(50);
+    EXPECT_FALSE(channel->isReusable());
+}
+
+TEST_F(HttpClientChannelTest, OverflowAbortsWithoutAResponse) {
+    m_server.script({StubStep::read(),
+                     StubStep::send("HTTP/1.1 200 OK\r\nServer: s\r\n\r\n" + std::string(300 * 1024, 'b'))});
+    auto channel = connect(1000);
+    ASSERT_TRUE(channel->sendRequest(get("/")));
+    ASSERT_TRUE(pumpUntil([&] { return m_closes > 0; }));
+    EXPECT_TRUE(m_responses.empty());
+}
+
+TEST_F(HttpClientChannelTest, SendsNothingOnceClosed) {
+    m_server.script({StubStep::close()});
+    auto channel = connect();
+    EXPECT_TRUE(channel->sendChunk(Binary("abc")));
+    ASSERT_TRUE(pumpUntil([&] { return m_closes > 0; }));
+    EXPECT_FALSE(channel->sendChunk(Binary("abc")));
+    EXPECT_FALSE(channel->sendRequest(get("/")));
+}
+
+} // namespace
