@@ -1,0 +1,264 @@
+#include "net/channel/TcpSocketChannel.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/Assert.h"
+#include "net/socket/SocketEventSelector.h"
+
+namespace qk::net {
+
+using core::Binary;
+
+namespace {
+
+// Empties a buffer and gives its memory back once it has grown past keep.
+void _clearKeeping(Binary* buffer, int keep) {
+    buffer->clear();
+    if (buffer->capacity() > keep) {
+        buffer->shrinkToFit();
+    }
+}
+
+void _release(Binary* buffer) {
+    Binary none;
+    buffer->swap(none);
+}
+
+} // namespace
+
+TcpSocketChannel::TcpSocketChannel(Socket* socket, SocketEventSelector* selector)
+    : idleTimer(DEFAULT_IDLE_MS), recvBufferKeep(DEFAULT_BUFFER_KEEP), sendBufferKeep(DEFAULT_BUFFER_KEEP),
+      recvLimiter(LIMITER_WINDOW_MS), sendLimiter(LIMITER_WINDOW_MS), m_selector(selector),
+      m_state(STATE_INVALID), m_inEvent(false), m_sendPos(0), m_recvLength(0) {
+    if (socket == nullptr || !socket->isValid()) {
+        return;
+    }
+    m_socket.swap(*socket);
+    m_socket.setBlocking(false);
+    m_localAddress = m_socket.localAddress();
+    m_remoteAddress = m_socket.remoteAddress();
+    m_state = STATE_OPEN;
+    if (m_selector != nullptr && !m_selector->addEventHandler(m_socket.handle(), this)) {
+        // A full selector is a matter of load, not a broken invariant: the
+        // connection is dropped and the channel stays closed.
+        Socket gone;
+        gone.swap(m_socket);
+        m_state = STATE_INVALID;
+    }
+}
+
+TcpSocketChannel::~TcpSocketChannel() {
+    close();
+}
+
+bool TcpSocketChannel::isOpen() const {
+    return m_socket.isValid() && m_selector != nullptr;
+}
+
+bool TcpSocketChannel::send(const Binary& data) {
+    if (m_state != STATE_OPEN) {
+        return false;
+    }
+    m_pending.append(data);
+    return true;
+}
+
+bool TcpSocketChannel::addRecvLength(int n) {
+    if (!isOpen() || m_state != STATE_OPEN || n < 0 || m_recvLength > INT_MAX - n) {
+        return false;
+    }
+    m_recvLength += n;
+    return true;
+}
+
+void TcpSocketChannel::clearRecvLength() {
+    m_recvLength = 0;
+}
+
+void TcpSocketChannel::clearSendBuffer() {
+    m_sendBuffer.clear();
+    m_pending.clear();
+    m_sendPos = 0;
+}
+
+void TcpSocketChannel::closeAfterSend() {
+    if (!isOpen() || m_state != STATE_OPEN) {
+        return;
+    }
+    m_recvLength = 0;
+    m_state = STATE_CLOSE_AFTER_SEND;
+}
+
+void TcpSocketChannel::abort() {
+    if (!isOpen() || (m_state != STATE_OPEN && m_state != STATE_CLOSE_AFTER_SEND)) {
+        return;
+    }
+    m_recvLength = 0;
+    clearSendBuffer();
+    m_socket.setLinger(true, 0);
+    // A shut receive side reads as ready, so the selector calls soon.
+    m_socket.shutdown(1);
+    m_state = STATE_ABORTED;
+}
+
+void TcpSocketChannel::close() {
+    if (!isOpen()) {
+        return;
+    }
+    QK_ASSERT(STATE_INVALID != m_state);
+    m_sendPos = 0;
+    m_recvLength = 0;
+    _release(&m_sendBuffer);
+    _release(&m_pending);
+    _release(&m_readBuffer);
+    if (m_state == STATE_CLOSE_AFTER_SEND) {
+        m_socket.shutdown(0);
+    }
+    Socket tmp;
+    QK_ASSERT(this->exportSocket(&tmp));
+    m_state = STATE_INVALID;
+}
+
+bool TcpSocketChannel::exportSocket(Socket* out) {
+    if (!isOpen() || out == nullptr || out->isValid()) {
+        return false;
+    }
+    m_selector->removeEventHandler(m_socket.handle());
+    out->swap(m_socket);
+    return true;
+}
+
+int TcpSocketChannel::events() {
+    if (!isOpen()) {
+        return 0;
+    }
+    if (m_state == STATE_ABORTED) {
+        return EVENT_READ;
+    }
+    int mask = 0;
+    if (m_state == STATE_OPEN && m_recvLength > 0 && recvLimiter.available() > 0) {
+        mask |= EVENT_READ;
+    }
+    if ((m_state == STATE_OPEN || m_state == STATE_CLOSE_AFTER_SEND) &&
+        (!m_sendBuffer.isEmpty() || !m_pending.isEmpty()) && sendLimiter.available() > 0) {
+        mask |= EVENT_WRITE;
+    }
+    return mask;
+}
+
+void TcpSocketChannel::onEvent(int readyMask) {
+    if (!isOpen() || m_inEvent) {
+        return;
+    }
+    m_inEvent = true;
+    if ((readyMask & EVENT_READ) != 0) {
+        while (_readStep()) {
+        }
+    }
+    if ((readyMask & EVENT_WRITE) != 0) {
+        while (_writeStep()) {
+        }
+    }
+    _checkState();
+    m_inEvent = false;
+}
+
+bool TcpSocketChannel::_readStep() {
+    if (m_state != STATE_OPEN || m_recvLength <= 0) {
+        return false;
+    }
+    int size = std::min({m_recvLength, READ_CHUNK, recvLimiter.available()});
+    if (size <= 0 || !m_socket.wait(true, false, false, 0)) {
+        return false;
+    }
+    m_readBuffer.setLength(size);
+    int n = m_socket.recv(&m_readBuffer, 0, size);
+    if (n < 0 && m_socket.lastFailureTransient()) {
+        // Linux may report readiness that a read then does not find; the
+        // connection is fine.
+        m_readBuffer.clear();
+        return false;
+    }
+    if (n <= 0) {
+        m_readBuffer.clear();
+        _closeAndNotify();
+        return false;
+    }
+    m_readBuffer.setLength(n);
+    m_recvLength -= n;
+    QK_ASSERT(m_recvLength >= 0);
+    recvLimiter.consume(n);
+    if (onRecv) {
+        onRecv(m_readBuffer);
+    }
+    _clearKeeping(&m_readBuffer, recvBufferKeep);
+    idleTimer.restart();
+    return true;
+}
+
+bool TcpSocketChannel::_writeStep() {
+    if (m_state != STATE_OPEN && m_state != STATE_CLOSE_AFTER_SEND) {
+        return false;
+    }
+    if (m_sendBuffer.isEmpty()) {
+        if (m_pending.isEmpty()) {
+            return false;
+        }
+        m_sendBuffer.swap(m_pending);
+        m_sendPos = 0;
+    }
+    int limit = m_sendBuffer.length() - m_sendPos;
+    QK_ASSERT(limit > 0);
+    int n = std::min(limit, sendLimiter.available());
+    if (n <= 0 || !m_socket.wait(false, true, false, 0)) {
+        return false;
+    }
+    int sent = m_socket.send(m_sendBuffer, m_sendPos, n);
+    if (sent < 0 && m_socket.lastFailureTransient()) {
+        return false;
+    }
+    if (sent <= 0) {
+        _closeAndNotify();
+        return false;
+    }
+    m_sendPos += sent;
+    QK_ASSERT(m_sendPos <= m_sendBuffer.length());
+    sendLimiter.consume(sent);
+    if (m_sendPos == m_sendBuffer.length()) {
+        _clearKeeping(&m_sendBuffer, sendBufferKeep);
+        m_sendPos = 0;
+    }
+    if (onSent) {
+        onSent(sent);
+    }
+    idleTimer.restart();
+    return true;
+}
+
+void TcpSocketChannel::_checkState() {
+    if (isOpen() && idleTimer.interval() != 0 && idleTimer.isTimeout()) {
+        if (onTimeout) {
+            onTimeout();
+        }
+        _closeAndNotify();
+    }
+    if (m_state == STATE_CLOSE_AFTER_SEND && m_sendBuffer.isEmpty() && m_pending.isEmpty()) {
+        _closeAndNotify();
+    }
+    if (m_state == STATE_ABORTED) {
+        _closeAndNotify();
+    }
+}
+
+void TcpSocketChannel::_closeAndNotify() {
+    if (!isOpen()) {
+        return;
+    }
+    close();
+    if (onClose) {
+        onClose();
+    }
+}
+
+} // namespace qk::net

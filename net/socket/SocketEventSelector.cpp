@@ -1,0 +1,129 @@
+#include "net/socket/SocketEventSelector.h"
+
+#include "core/lang/Thread.h"
+#include "net/socket/ISocketEventHandler.h"
+
+namespace qk::net {
+
+namespace {
+
+constexpr int EVENT_MASK =
+    ISocketEventHandler::EVENT_READ | ISocketEventHandler::EVENT_WRITE | ISocketEventHandler::EVENT_EXCEPT;
+
+} // namespace
+
+SocketEventSelector::SocketEventSelector(int tickMs)
+    : m_tick(tickMs < 0 ? 0 : tickMs), m_dispatching(false) {}
+
+SocketEventSelector::~SocketEventSelector() = default;
+
+bool SocketEventSelector::addEventHandler(int handle, ISocketEventHandler* handler) {
+    if (handler == nullptr || handle == -1 || m_handlers.count() >= MAX_HANDLERS ||
+        m_handlers.contains(handle)) {
+        return false;
+    }
+    m_handlers.insert(handle, handler);
+    return true;
+}
+
+void SocketEventSelector::removeEventHandler(int handle) {
+    auto it = m_handlers.find(handle);
+    if (it == m_handlers.end()) {
+        return;
+    }
+    ISocketEventHandler* handler = it->second;
+    for (int i = m_events.count() - 1; i >= 0; --i) {
+        if (m_events[i].handler == handler) {
+            m_events.removeRange(i, 1);
+        }
+    }
+    m_handlers.erase(it);
+}
+
+core::Array<int> SocketEventSelector::handles() const {
+    core::Array<int> result;
+    result.reserve(m_handlers.count());
+    for (const auto& entry : m_handlers) {
+        result.append(entry.first);
+    }
+    return result;
+}
+
+void SocketEventSelector::run(int ms) {
+    if (m_tick.interval() != 0) {
+        int r = m_tick.remaining();
+        if (ms < 0 || r < ms) {
+            ms = r;
+        }
+    }
+    if (!m_dispatching) {
+        m_dispatching = true;
+        _poll(ms);
+        _dispatch();
+        m_dispatching = false;
+    }
+    _tick();
+}
+
+void SocketEventSelector::_poll(int ms) {
+    m_asked.clear();
+    m_poll.clear();
+    int interested = 0;
+    // events() must not add or remove handlers: the table is being walked.
+    for (const auto& entry : m_handlers) {
+        int mask = entry.second->events();
+        if (mask == 0) {
+            continue;
+        }
+        ++interested;
+        if ((mask & EVENT_MASK) != 0) {
+            m_asked.append(EventItem{entry.second, mask & EVENT_MASK});
+            m_poll.add(entry.first, mask & EVENT_MASK);
+        }
+    }
+    if (interested == 0) {
+        // Nobody to wait for: sleep rather than spin the owner's loop.
+        if (ms > 0) {
+            core::Thread::sleep(ms);
+        }
+        return;
+    }
+    // One wait over every interested handler: descriptors of any value, and no
+    // batches that would poll the early ones with a zero time-out.
+    if (m_poll.wait(ms) <= 0) {
+        return;
+    }
+    for (int i = 0; i < m_asked.count(); ++i) {
+        int ready = m_poll.ready(i);
+        if (ready != 0) {
+            m_events.append(EventItem{m_asked[i].handler, ready});
+        }
+    }
+}
+
+void SocketEventSelector::_dispatch() {
+    while (!m_events.isEmpty()) {
+        int last = m_events.count() - 1;
+        EventItem item = m_events[last];
+        m_events.removeRange(last, 1);
+        item.handler->onEvent(item.mask);
+    }
+}
+
+void SocketEventSelector::_tick() {
+    if (!m_tick.isTimeout()) {
+        return;
+    }
+    m_tick.rearm();
+    if (m_dispatching) {
+        return;
+    }
+    m_dispatching = true;
+    for (const auto& entry : m_handlers) {
+        m_events.append(EventItem{entry.second, 0});
+    }
+    _dispatch();
+    m_dispatching = false;
+}
+
+} // namespace qk::net

@@ -1,0 +1,293 @@
+#include "net/channel/TcpSocketChannel.h"
+
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/Binary.h"
+#include "net/socket/SocketEventSelector.h"
+#include "tests/net/SocketPair.h"
+
+namespace {
+
+using qk::core::Binary;
+using qk::net::Socket;
+using qk::net::SocketEventSelector;
+using qk::net::TcpSocketChannel;
+using namespace qk::test;
+
+std::string text(const Binary& b) {
+    return std::string(b.data(), static_cast<size_t>(b.length()));
+}
+
+struct ChannelTest : ::testing::Test {
+    void SetUp() override {
+        SocketPair pair = connectedPair();
+        ASSERT_TRUE(pair.ours.isValid());
+        ASSERT_TRUE(pair.peer.valid());
+        peer = std::move(pair.peer);
+        channel = std::make_unique<TcpSocketChannel>(&pair.ours, &selector);
+        EXPECT_FALSE(pair.ours.isValid()); // taken by swap
+        channel->onRecv = [this](Binary& data) { received += text(data); };
+        channel->onSent = [this](int n) { sent += n; };
+        channel->onClose = [this] { ++closes; };
+        channel->onTimeout = [this] { ++timeouts; };
+    }
+
+    SocketEventSelector selector{0};
+    std::unique_ptr<TcpSocketChannel> channel;
+    Fd peer;
+    std::string received;
+    long long sent = 0;
+    int closes = 0;
+    int timeouts = 0;
+};
+
+TEST_F(ChannelTest, OpensOnAValidSocketAndIsNonBlocking) {
+    EXPECT_TRUE(channel->isOpen());
+    EXPECT_EQ(TcpSocketChannel::STATE_OPEN, channel->state());
+    EXPECT_FALSE(channel->socket().isBlocking());
+    EXPECT_TRUE(selector.contains(channel->socket().handle()));
+    EXPECT_EQ(portOf(peer.get()), channel->remoteAddress().port);
+    EXPECT_EQ(LOOPBACK, channel->localAddress().ip.value);
+}
+
+TEST_F(ChannelTest, NoCreditNoReadThenExactlyTheGrantedBytes) {
+    ASSERT_TRUE(rawSendAll(peer.get(), std::string(100, 'x')));
+    runFor(selector, 50);
+    EXPECT_EQ("", received);
+    ASSERT_TRUE(channel->addRecvLength(10));
+    ASSERT_TRUE(runUntil(selector, [&] { return received.size() >= 10; }));
+    runFor(selector, 30);
+    EXPECT_EQ(std::string(10, 'x'), received);
+    EXPECT_EQ(0, channel->recvLength());
+    ASSERT_TRUE(channel->addRecvLength(90));
+    ASSERT_TRUE(runUntil(selector, [&] { return received.size() >= 100; }));
+    EXPECT_EQ(100u, received.size());
+}
+
+TEST_F(ChannelTest, ReadsAreAtMost8192BytesEach) {
+    int largest = 0;
+    int calls = 0;
+    channel->onRecv = [&](Binary& data) {
+        largest = std::max(largest, data.length());
+        ++calls;
+        received += text(data);
+    };
+    ASSERT_TRUE(rawSendAll(peer.get(), std::string(50000, 'y')));
+    channel->addRecvLength(1 << 20);
+    ASSERT_TRUE(runUntil(selector, [&] { return received.size() >= 50000; }));
+    EXPECT_LE(largest, TcpSocketChannel::READ_CHUNK);
+    EXPECT_GE(calls, 7);
+}
+
+TEST_F(ChannelTest, CreditRefusesNegativeAndOverflowingGrants) {
+    EXPECT_FALSE(channel->addRecvLength(-1));
+    EXPECT_TRUE(channel->addRecvLength(INT_MAX - 5));
+    EXPECT_TRUE(channel->addRecvLength(5));
+    EXPECT_EQ(INT_MAX, channel->recvLength());
+    EXPECT_FALSE(channel->addRecvLength(1));
+    EXPECT_EQ(INT_MAX, channel->recvLength());
+    EXPECT_TRUE(channel->addRecvLength(0));
+    channel->clearRecvLength();
+    EXPECT_EQ(0, channel->recvLength());
+}
+
+TEST_F(ChannelTest, SendWritesEverythingInOrderAndReportsProgress) {
+    std::string payload;
+    for (int i = 0; i < 300000; ++i) {
+        payload += static_cast<char>('a' + i % 26);
+    }
+    ASSERT_TRUE(channel->send(Binary(payload.data(), 100000)));
+    ASSERT_TRUE(channel->send(Binary(payload.data() + 100000, 200000)));
+    EXPECT_EQ(300000, channel->unsentBytes());
+    std::string got;
+    ASSERT_TRUE(runUntil(selector, [&] {
+        got += rawRead(peer.get(), 300000 - got.size(), 0);
+        return got.size() >= 300000 && sent == 300000;
+    }));
+    EXPECT_EQ(payload, got);
+    EXPECT_EQ(0, channel->unsentBytes());
+    EXPECT_EQ(0, closes);
+}
+
+TEST_F(ChannelTest, CloseAfterSendDrainsThenShutsTheSendSide) {
+    ASSERT_TRUE(channel->send(Binary(std::string(200000, 'q').data(), 200000)));
+    channel->closeAfterSend();
+    EXPECT_EQ(TcpSocketChannel::STATE_CLOSE_AFTER_SEND, channel->state());
+    EXPECT_FALSE(channel->send(Binary("late")));
+    EXPECT_FALSE(channel->addRecvLength(10));
+    std::string got;
+    int last = 1;
+    ASSERT_TRUE(runUntil(selector, [&] {
+        got += rawRead(peer.get(), 1 << 20, 0, &last);
+        return closes > 0 && last == 0;
+    }));
+    EXPECT_EQ(std::string(200000, 'q'), got);
+    EXPECT_EQ(1, closes);
+    EXPECT_FALSE(channel->isOpen());
+    EXPECT_EQ(TcpSocketChannel::STATE_INVALID, channel->state());
+    runFor(selector, 20);
+    EXPECT_EQ(1, closes);
+    EXPECT_TRUE(selector.handles().isEmpty());
+}
+
+TEST_F(ChannelTest, AbortDropsQueuedBytesAndResetsThePeer) {
+    channel->send(Binary(std::string(100000, 'z').data(), 100000));
+    channel->abort();
+    EXPECT_EQ(TcpSocketChannel::STATE_ABORTED, channel->state());
+    EXPECT_EQ(0, channel->unsentBytes());
+    EXPECT_FALSE(channel->send(Binary("x")));
+    ASSERT_TRUE(runUntil(selector, [&] { return closes > 0; }));
+    EXPECT_EQ(1, closes);
+    int last = 1;
+    int error = 0;
+    std::string got = rawRead(peer.get(), 1 << 20, 1000, &last, &error);
+    EXPECT_EQ("", got);
+    EXPECT_EQ(-1, last);
+    EXPECT_EQ(ECONNRESET, error);
+}
+
+TEST_F(ChannelTest, PeerCloseClosesOnceWithTheDataDelivered) {
+    rawSendAll(peer.get(), "bye");
+    peer.reset();
+    channel->addRecvLength(100);
+    ASSERT_TRUE(runUntil(selector, [&] { return closes > 0; }));
+    EXPECT_EQ("bye", received);
+    EXPECT_EQ(1, closes);
+    EXPECT_EQ(0, timeouts);
+}
+
+TEST_F(ChannelTest, IdleTimeOutCallsOnTimeoutThenOnClose) {
+    channel->idleTimer.restart(40);
+    std::string order;
+    channel->onTimeout = [&] { order += "t"; };
+    channel->onClose = [&] { order += "c"; };
+    ASSERT_TRUE(runUntil(
+        selector, [&] { return !order.empty(); }, 3000));
+    EXPECT_EQ("tc", order);
+    EXPECT_FALSE(channel->isOpen());
+}
+
+TEST_F(ChannelTest, TrafficRestartsTheIdleTimerAndZeroSwitchesItOff) {
+    channel->idleTimer.restart(0);
+    runFor(selector, 60);
+    EXPECT_TRUE(channel->isOpen());
+    EXPECT_EQ(0, timeouts);
+    channel->idleTimer.restart(80);
+    channel->addRecvLength(1000);
+    for (int i = 0; i < 6; ++i) {
+        rawSendAll(peer.get(), "k");
+        runFor(selector, 30);
+    }
+    EXPECT_TRUE(channel->isOpen());
+    EXPECT_EQ("kkkkkk", received);
+}
+
+TEST_F(ChannelTest, SpuriousReadinessKeepsTheConnection) {
+    channel->addRecvLength(100);
+    // Nothing waiting and nothing to write: a readiness report that finds
+    // nothing is no progress, not an end.
+    channel->onEvent(TcpSocketChannel::EVENT_READ | TcpSocketChannel::EVENT_WRITE);
+    EXPECT_TRUE(channel->isOpen());
+    EXPECT_EQ(0, closes);
+    // The socket layer reports "would block" as transient.
+    Binary buffer(16, '\0');
+    EXPECT_EQ(-1, channel->socket().recv(&buffer, 0, 16));
+    EXPECT_TRUE(channel->socket().lastFailureTransient());
+    rawSendAll(peer.get(), "ok");
+    ASSERT_TRUE(runUntil(selector, [&] { return received == "ok"; }));
+}
+
+TEST_F(ChannelTest, OwnerCloseCallsNoHookAndExportHandsTheSocketOver) {
+    channel->close();
+    EXPECT_FALSE(channel->isOpen());
+    EXPECT_EQ(0, closes);
+    EXPECT_TRUE(selector.handles().isEmpty());
+    int last = 1;
+    rawRead(peer.get(), 100, 1000, &last);
+    EXPECT_EQ(0, last);
+}
+
+TEST_F(ChannelTest, ExportSocketUnregistersAndKeepsTheConnection) {
+    Socket out;
+    Socket occupied(Socket::TCP);
+    EXPECT_FALSE(channel->exportSocket(nullptr));
+    EXPECT_FALSE(channel->exportSocket(&occupied));
+    ASSERT_TRUE(channel->exportSocket(&out));
+    EXPECT_TRUE(out.isValid());
+    EXPECT_FALSE(channel->isOpen());
+    EXPECT_TRUE(selector.handles().isEmpty());
+    rawSendAll(peer.get(), "still");
+    Binary buffer(5, '\0');
+    ASSERT_TRUE(out.wait(true, false, false, 2000));
+    EXPECT_EQ(5, out.recv(&buffer, 0, 5));
+    EXPECT_EQ("still", text(buffer));
+}
+
+TEST_F(ChannelTest, ReceiveLimiterPacesReads) {
+    channel->recvLimiter.setRate(1000);
+    channel->addRecvLength(100000);
+    rawSendAll(peer.get(), std::string(5000, 'r'));
+    runFor(selector, 200);
+    // One 1000 ms window's budget.
+    EXPECT_EQ(1000u, received.size());
+}
+
+TEST_F(ChannelTest, SendLimiterPacesWrites) {
+    channel->sendLimiter.setRate(2000);
+    channel->send(Binary(std::string(10000, 's').data(), 10000));
+    runFor(selector, 200);
+    EXPECT_EQ(2000, sent);
+    EXPECT_EQ(8000, channel->unsentBytes());
+}
+
+TEST(TcpSocketChannel, NullOrInvalidSocketIsNeverOpen) {
+    SocketEventSelector selector(0);
+    Socket invalid;
+    TcpSocketChannel a(nullptr, &selector);
+    TcpSocketChannel b(&invalid, &selector);
+    for (TcpSocketChannel* c : {&a, &b}) {
+        EXPECT_FALSE(c->isOpen());
+        EXPECT_EQ(TcpSocketChannel::STATE_INVALID, c->state());
+        EXPECT_FALSE(c->send(Binary("x")));
+        EXPECT_FALSE(c->addRecvLength(1));
+        EXPECT_EQ(0, c->events());
+        c->abort();
+        c->closeAfterSend();
+        c->close();
+    }
+    EXPECT_TRUE(selector.handles().isEmpty());
+}
+
+TEST(TcpSocketChannel, NoSelectorMeansNotOpen) {
+    SocketPair pair = connectedPair();
+    TcpSocketChannel channel(&pair.ours, nullptr);
+    EXPECT_FALSE(channel.isOpen());
+    EXPECT_FALSE(channel.addRecvLength(1));
+}
+
+// Stands for any registration the selector refuses.
+struct Idle : qk::net::ISocketEventHandler {
+    int events() override { return 0; }
+    void onEvent(int) override {}
+};
+
+TEST(TcpSocketChannel, ARefusedRegistrationLeavesTheChannelClosedNotTheProcess) {
+    SocketEventSelector selector(0);
+    Idle idle;
+    for (int h = 0; h < SocketEventSelector::MAX_HANDLERS; ++h) {
+        ASSERT_TRUE(selector.addEventHandler(100000 + h, &idle));
+    }
+    SocketPair pair = connectedPair();
+    TcpSocketChannel channel(&pair.ours, &selector);
+    EXPECT_FALSE(channel.isOpen());
+    EXPECT_FALSE(channel.send(Binary("x")));
+    // The refused connection is dropped, not leaked.
+    int last = 1;
+    rawRead(pair.peer.get(), 10, 1000, &last);
+    EXPECT_EQ(0, last);
+}
+
+} // namespace
