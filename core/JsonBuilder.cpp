@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -13,10 +13,16 @@ namespace qk::core {
 // hands it to the output String once at the end.
 class JsonBuilder::Writer {
 public:
-    Writer(bool pretty, int& indent) : m_pretty(pretty), m_indent(indent) {}
+    // Clears *out and writes into its buffer, which grows by doubling.
+    Writer(String* out, bool pretty, int& indent) : m_out(out), m_pretty(pretty), m_indent(indent) {
+        out->clear();
+        m_buffer = out->data();
+        m_capacity = out->capacity();
+    }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
-    ~Writer() { std::free(m_buffer); }
+    // Sets the output's length to what was written.
+    ~Writer() { m_out->setLength(m_size); }
 
     void value(const Any& value) {
         switch (value.kind()) {
@@ -119,59 +125,32 @@ public:
         const char16_t* p = text.data();
         const char16_t* end = p + text.length();
         const char16_t* run = p;
-        for (; p < end; ++p) {
-            char16_t c = *p;
+        for (;;) {
+            while (end - p >= 4 && _plain4(p))
+                p += 4;
+            if (p == end)
+                break;
+            char16_t c = *p++;
             if (c >= 32 && c != u'"' && c != u'\\')
                 continue;
-            _append(run, p);
-            run = p + 1;
-            _put(u'\\');
-            switch (c) {
-            case u'"':
-                _put(u'"');
-                break;
-            case u'\\':
-                _put(u'\\');
-                break;
-            case 13:
-                _put(u'r');
-                break;
-            case 10:
-                _put(u'n');
-                break;
-            case 12:
-                _put(u'f');
-                break;
-            case 8:
-                _put(u'b');
-                break;
-            case 9:
-                _put(u't');
-                break;
-            default: {
-                static const char16_t HEX[] = u"0123456789abcdef";
-                const char16_t escape[] = {u'u', u'0', u'0', HEX[c >> 4], HEX[c & 15]};
-                _append(escape, escape + 5);
-                break;
-            }
-            }
+            _append(run, p - 1);
+            run = p;
+            _escape(c);
         }
         _append(run, end);
         _put(u'"');
     }
 
-    String text() const { return String(m_buffer, static_cast<int>(m_size)); }
-
 private:
     void _newline() {
         if (!m_pretty)
             return;
-        char16_t* p = _room(2 + static_cast<size_t>(m_indent));
+        char16_t* p = _room(2 + m_indent);
         *p++ = u'\r';
         *p++ = u'\n';
         for (int i = 0; i < m_indent; ++i)
             *p++ = u'\t';
-        m_size += 2 + static_cast<size_t>(m_indent);
+        m_size += 2 + m_indent;
     }
 
     void _put(char16_t unit) {
@@ -180,33 +159,85 @@ private:
     }
 
     void _append(const char16_t* first, const char16_t* last) {
-        size_t n = static_cast<size_t>(last - first);
+        int n = static_cast<int>(last - first);
         if (n == 0)
             return;
-        std::memcpy(_room(n), first, n * sizeof(char16_t));
+        std::memcpy(_room(n), first, static_cast<size_t>(n) * sizeof(char16_t));
         m_size += n;
     }
 
     void _ascii(const char* text, int n) {
-        char16_t* p = _room(static_cast<size_t>(n));
+        char16_t* p = _room(n);
         for (int i = 0; i < n; ++i)
             p[i] = static_cast<unsigned char>(text[i]);
-        m_size += static_cast<size_t>(n);
+        m_size += n;
     }
 
-    // Room for n more units at the end of the buffer.
-    char16_t* _room(size_t n) {
+    // Room for n more units at the end of the output.
+    char16_t* _room(int n) {
         if (m_capacity - m_size < n) {
-            size_t capacity = m_capacity < 4096 ? 4096 : m_capacity;
-            while (capacity - m_size < n)
-                capacity *= 2;
-            void* grown = std::realloc(m_buffer, capacity * sizeof(char16_t));
-            if (grown == nullptr)
-                throw std::bad_alloc();
-            m_buffer = static_cast<char16_t*>(grown);
-            m_capacity = capacity;
+            int want = m_size + n;
+            if (want < 2 * m_capacity)
+                want = 2 * m_capacity;
+            if (want < 4095)
+                want = 4095;
+            m_out->setLength(m_size);
+            m_out->reserve(want);
+            m_buffer = m_out->data();
+            m_capacity = m_out->capacity();
         }
         return m_buffer + m_size;
+    }
+
+    // Whether none of the four units at p needs an escape: lane tests on one
+    // 64-bit word (a lane below 32, or equal to a quote or a backslash).
+    static bool _plain4(const char16_t* p) {
+        constexpr std::uint64_t ONES = 0x0001000100010001ULL;
+        constexpr std::uint64_t HIGHS = 0x8000800080008000ULL;
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof(x));
+        auto below = [](std::uint64_t v, std::uint64_t n) { return (v - n * ONES) & ~v & HIGHS; };
+        return (below(x, 32) | below(x ^ (u'"' * ONES), 1) | below(x ^ (u'\\' * ONES), 1)) == 0;
+    }
+
+    void _escape(char16_t c) {
+        char16_t* p = _room(6);
+        p[0] = u'\\';
+        int n = 2;
+        switch (c) {
+        case u'"':
+            p[1] = u'"';
+            break;
+        case u'\\':
+            p[1] = u'\\';
+            break;
+        case 13:
+            p[1] = u'r';
+            break;
+        case 10:
+            p[1] = u'n';
+            break;
+        case 12:
+            p[1] = u'f';
+            break;
+        case 8:
+            p[1] = u'b';
+            break;
+        case 9:
+            p[1] = u't';
+            break;
+        default: {
+            static const char16_t HEX[] = u"0123456789abcdef";
+            p[1] = u'u';
+            p[2] = u'0';
+            p[3] = u'0';
+            p[4] = HEX[c >> 4];
+            p[5] = HEX[c & 15];
+            n = 6;
+            break;
+        }
+        }
+        m_size += n;
     }
 
     void _integer(long long value) {
@@ -227,11 +258,13 @@ private:
         _ascii(buffer, static_cast<int>(result.ptr - buffer));
     }
 
+    String* m_out;
     bool m_pretty;
     int& m_indent;
-    char16_t* m_buffer = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
+    // m_out's buffer; its length is set once writing ends.
+    char16_t* m_buffer;
+    int m_size = 0;
+    int m_capacity;
 };
 
 bool JsonBuilder::begin(bool pretty) {
@@ -252,30 +285,33 @@ void JsonBuilder::reset() {
 bool JsonBuilder::write(const Dictionary<Any>& object, String* out) {
     if (out == nullptr || !m_started)
         return false;
-    Writer writer(m_pretty, m_indent);
-    writer.object(object);
+    {
+        Writer writer(out, m_pretty, m_indent);
+        writer.object(object);
+    }
     m_indent = 0;
-    *out = writer.text();
     return true;
 }
 
 bool JsonBuilder::write(const Array<Any>& array, String* out) {
     if (out == nullptr || !m_started)
         return false;
-    Writer writer(m_pretty, m_indent);
-    writer.array(array);
+    {
+        Writer writer(out, m_pretty, m_indent);
+        writer.array(array);
+    }
     m_indent = 0;
-    *out = writer.text();
     return true;
 }
 
 bool JsonBuilder::write(const Any& value, String* out) {
     if (out == nullptr || !m_started)
         return false;
-    Writer writer(m_pretty, m_indent);
-    writer.value(value);
+    {
+        Writer writer(out, m_pretty, m_indent);
+        writer.value(value);
+    }
     m_indent = 0;
-    *out = writer.text();
     return true;
 }
 
