@@ -67,6 +67,14 @@ TEST(JsonTest, NumbersTakeTheSmallestType) {
         {u"1e-400", Any::Kind::DOUBLE, 0, 0},
         {u"0.1", Any::Kind::DOUBLE, 0, 0.1},
         {u"123456789.125", Any::Kind::DOUBLE, 0, 123456789.125},
+        // Longer than the reader's stack buffer.
+        {u"0."
+         u"00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         u"000125",
+         Any::Kind::DOUBLE, 0, 1.25e-102},
+        {u"00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+         u"000042",
+         Any::Kind::BYTE, 42, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
