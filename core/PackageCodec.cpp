@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace qk::core {
 
@@ -57,7 +58,7 @@ void PackageCodec::decode(const Binary& data, Dictionary<Binary>* out) {
     int offset = 0;
     int consumed = 0;
     while (_readEntry(data, offset, &key, &value, &consumed)) {
-        (*out)[key.toString()] = value;
+        (*out)[key.toString()] = std::move(value);
         offset += consumed;
     }
 }
