@@ -226,6 +226,26 @@ TEST(RawHttpClientTest, AnyStatusIsAResponse) {
     EXPECT_EQ(response.reason, String(u"Not Found"));
 }
 
+TEST(RawHttpClientTest, LateBytesOnTheKeptConnectionReachNoFinishedRequest) {
+    HttpStubServer server;
+    server.script({StubStep::read(), StubStep::send(stubResponse(200, "OK", "x")), StubStep::sleep(30),
+                   StubStep::send(stubResponse(200, "OK", "late")), StubStep::sleep(30), StubStep::close()});
+    server.fallback(stubAnswer(stubResponse(200, "OK", "fresh")));
+    RawHttpClient client(120000);
+    {
+        HttpResponse response;
+        ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    }
+    // The first request's hooks would point into its finished frame.
+    for (int i = 0; i < 20; ++i) {
+        client.poll();
+    }
+    HttpResponse response;
+    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    EXPECT_EQ(str(response.body), "fresh");
+    EXPECT_EQ(server.connections(), 2);
+}
+
 TEST(RawHttpClientTest, RequestTargetDefaultsToSlash) {
     EXPECT_EQ(RawHttpClient::requestTarget(URL(u"h?q=1#f")), String(u"/?q=1"));
     EXPECT_EQ(RawHttpClient::requestTarget(URL(u"h")), String(u"/"));
