@@ -110,8 +110,7 @@ TEST(RawHttpClientTest, ConnectionClosedMeanwhileIsReplaced) {
     RawHttpClient client(120000);
     HttpResponse response;
     ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
-    ASSERT_TRUE(qk::test::waitFor([&] { return server.connections() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let the close arrive
+    ASSERT_TRUE(qk::test::waitFor([&] { return server.closedConnections() == 1; }));
     ASSERT_TRUE(client.post(URL(text(server.url())), Binary("x"), &response, TIMEOUT));
     EXPECT_EQ(str(response.body), "second");
     EXPECT_EQ(server.connections(), 2);
@@ -237,9 +236,11 @@ TEST(RawHttpClientTest, LateBytesOnTheKeptConnectionReachNoFinishedRequest) {
         ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
     }
     // The first request's hooks would point into its finished frame.
-    for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(qk::test::waitFor([&] {
         client.poll();
-    }
+        return server.closedConnections() == 1;
+    }));
+    client.poll();
     HttpResponse response;
     ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
     EXPECT_EQ(str(response.body), "fresh");

@@ -137,6 +137,8 @@ public:
         return m_requests;
     }
     int connections() const { return m_connections; }
+    // Connections the server has closed (scripted or after the peer left).
+    int closedConnections() const { return m_closed; }
 
 private:
     void _acceptLoop() {
@@ -271,12 +273,14 @@ private:
             }
         }
         ::close(fd);
+        ++m_closed;
     }
 
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
+    std::atomic<int> m_closed{0};
     std::thread m_acceptor;
     mutable std::mutex m_lock;
     std::vector<std::thread> m_threads;
