@@ -101,7 +101,7 @@ public:
 
     Any(const Any& other) : m_content(other.m_content != nullptr ? other.m_content->clone() : nullptr) {}
     Any(Any&& other) noexcept : m_content(std::exchange(other.m_content, nullptr)) {}
-    virtual ~Any() { delete m_content; }
+    ~Any() { delete m_content; }
 
     // The new holder is in place before the old one goes, so the source may
     // live inside this Any (a = a.cast<Array<Any>>()[0]).

@@ -37,7 +37,7 @@ public:
         }
     }
     Array(Array&& other) noexcept { swap(other); }
-    virtual ~Array() {
+    ~Array() {
         _destroy(0, m_count);
         ::operator delete(m_data, std::align_val_t(alignof(T)));
     }

@@ -20,7 +20,7 @@ public:
     Dictionary() = default;
     Dictionary(const Dictionary&) = default;
     Dictionary(Dictionary&& other) noexcept { m_map.swap(other.m_map); }
-    virtual ~Dictionary() = default;
+    ~Dictionary() = default;
     Dictionary& operator=(const Dictionary&) = default;
     Dictionary& operator=(Dictionary&& other) noexcept {
         m_map.swap(other.m_map);

@@ -17,7 +17,7 @@ public:
     HashMap() = default;
     HashMap(const HashMap&) = default;
     HashMap(HashMap&& other) noexcept { m_map.swap(other.m_map); }
-    virtual ~HashMap() = default;
+    ~HashMap() = default;
     HashMap& operator=(const HashMap&) = default;
     HashMap& operator=(HashMap&& other) noexcept {
         m_map.swap(other.m_map);

@@ -19,7 +19,7 @@ public:
     Map() = default;
     Map(const Map&) = default;
     Map(Map&& other) noexcept { m_map.swap(other.m_map); }
-    virtual ~Map() = default;
+    ~Map() = default;
     Map& operator=(const Map&) = default;
     Map& operator=(Map&& other) noexcept {
         m_map.swap(other.m_map);

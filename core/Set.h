@@ -17,7 +17,7 @@ public:
     Set(std::initializer_list<T> values) : m_set(values) {}
     Set(const Set&) = default;
     Set(Set&& other) noexcept { m_set.swap(other.m_set); }
-    virtual ~Set() = default;
+    ~Set() = default;
     Set& operator=(const Set&) = default;
     Set& operator=(Set&& other) noexcept {
         m_set.swap(other.m_set);

@@ -21,14 +21,14 @@ public:
     Strings(Strings&&) noexcept = default;
     Strings& operator=(const Strings&) = default;
     Strings& operator=(Strings&&) noexcept = default;
-    ~Strings() override = default;
+    ~Strings() = default;
 
     // The elements joined with no separator.
-    virtual String toString() const;
-    virtual String join(const String& separator) const;
+    String toString() const;
+    String join(const String& separator) const;
     // Clears *out and writes the elements with separator between each two;
     // nothing when out is null.
-    virtual void join(String* out, const String& separator) const;
+    void join(String* out, const String& separator) const;
 };
 
 } // namespace qk::core

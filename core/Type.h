@@ -19,7 +19,7 @@ public:
         m_info = &info;
         return *this;
     }
-    virtual ~Type() = default;
+    ~Type() = default;
 
     // Equality of the type records, so Types made in different source files
     // for one type are equal.
@@ -28,7 +28,7 @@ public:
     bool operator!=(const Type& other) const { return !(*this == other); }
 
     // The demangled name of the type, such as "qk::core::String".
-    virtual String name() const;
+    String name() const;
 
     const std::type_info& info() const { return *m_info; }
 

@@ -155,24 +155,27 @@ int main() {
         String out;
         JSON::encode(decoded, &out, true);
     }};
-    std::vector<Timing*> all{&oursDecode, &oursDecodeUtf8, &oursEncode, &oursEncodeUtf8, &oursPretty};
-
 #ifdef QK_HAVE_NLOHMANN
     nlohmann::json document = nlohmann::json::parse(utf8);
     Timing theirsDecode{[&] { nlohmann::json value = nlohmann::json::parse(utf8); }};
     Timing theirsEncode{[&] { std::string out = document.dump(); }};
     Timing theirsPretty{[&] { std::string out = document.dump(1, '\t'); }};
-    all.insert(all.end(), {&theirsDecode, &theirsEncode, &theirsPretty});
     const Timing* decodeBaseline = &theirsDecode;
     const Timing* encodeBaseline = &theirsEncode;
     const Timing* prettyBaseline = &theirsPretty;
 #else
     std::printf("nlohmann::json is not installed: no comparison\n");
+    Timing theirsDecode{[] {}}, theirsEncode{[] {}}, theirsPretty{[] {}};
     const Timing* decodeBaseline = nullptr;
     const Timing* encodeBaseline = nullptr;
     const Timing* prettyBaseline = nullptr;
 #endif
-    measure(all, 30);
+    // Each group alternates like with like, so the cost of giving back and
+    // refaulting large blocks falls on both sides alike.
+    const int rounds = 30;
+    measure({&oursDecode, &theirsDecode, &oursDecodeUtf8, &theirsDecode}, rounds);
+    measure({&oursEncode, &theirsEncode, &oursEncodeUtf8, &theirsEncode}, rounds);
+    measure({&oursPretty, &theirsPretty}, rounds);
 
     report("decode (String text)", oursDecode, decodeBaseline);
     report("decode (UTF-8 bytes, with convert)", oursDecodeUtf8, decodeBaseline);

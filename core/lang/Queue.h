@@ -17,7 +17,7 @@ public:
             push(node->value);
     }
     Queue(Queue&& other) noexcept { swap(other); }
-    virtual ~Queue() { clear(); }
+    ~Queue() { clear(); }
     Queue& operator=(const Queue& other) {
         if (this != &other) {
             Queue copy(other);
