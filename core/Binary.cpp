@@ -192,10 +192,15 @@ void Binary::assign(const void* data, int length) {
 }
 
 void Binary::assign(int count, char fill) {
-    clear();
-    if (count > 0) {
-        resize(count, fill);
+    if (count > m_capacity) {
+        // Built apart, so that a refused size leaves the content unchanged.
+        Binary fresh;
+        fresh.resize(count, fill);
+        swap(fresh);
+        return;
     }
+    clear();
+    resize(count, fill);
 }
 
 void Binary::assign(const Binary& source, int pos, int n) {

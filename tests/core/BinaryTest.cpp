@@ -213,6 +213,7 @@ TEST(BinaryTest, TooLargeNeedsThrowAndKeepTheContent) {
     EXPECT_THROW(b.append(&source, 1 << 30), std::bad_alloc);
     EXPECT_THROW(b.append(&source, (1 << 30) - 4), std::bad_alloc);
     EXPECT_THROW(b.assign(&source, 1 << 30), std::bad_alloc);
+    EXPECT_THROW(b.assign(1 << 30, 'x'), std::bad_alloc);
     EXPECT_EQ("keep", bytes(b));
     EXPECT_EQ(buffer, b.data());
 }
