@@ -1,0 +1,53 @@
+#include "net/channel/SpeedLimiter.h"
+
+#include <climits>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using qk::net::SpeedLimiter;
+
+TEST(SpeedLimiter, UnlimitedByDefault) {
+    SpeedLimiter l(1000);
+    EXPECT_EQ(-1, l.rate());
+    EXPECT_EQ(INT_MAX, l.available());
+    l.consume(1 << 30);
+    l.consume(1 << 30);
+    l.consume(1 << 30); // saturates instead of overflowing
+    EXPECT_EQ(INT_MAX, l.available());
+}
+
+TEST(SpeedLimiter, BudgetPerWindowNeverNegative) {
+    SpeedLimiter l(1000);
+    l.setRate(1000);
+    EXPECT_EQ(1000, l.available());
+    l.consume(600);
+    EXPECT_EQ(400, l.available());
+    l.consume(500);
+    EXPECT_EQ(0, l.available());
+}
+
+TEST(SpeedLimiter, AWindowThatPassedGivesAFreshBudget) {
+    SpeedLimiter l(30);
+    l.setRate(10000); // 300 bytes per 30 ms window
+    EXPECT_EQ(300, l.available());
+    l.consume(300);
+    EXPECT_EQ(0, l.available());
+    ASSERT_TRUE(qk::test::waitFor([&] { return l.available() == 300; }));
+    l.consume(100);
+    EXPECT_EQ(200, l.available());
+}
+
+TEST(SpeedLimiter, LargeRatesDoNotOverflow) {
+    SpeedLimiter l(1000);
+    l.setRate(INT_MAX);
+    EXPECT_EQ(INT_MAX, l.available());
+    SpeedLimiter w(5000);
+    w.setRate(INT_MAX);
+    EXPECT_EQ(INT_MAX, w.available());
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+#include "net/socket/SocketEventSelector.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/socket/ISocketEventHandler.h"
+#include "net/socket/NetworkInit.h"
+#include "tests/net/RawPeer.h"
+
+#include <sys/resource.h>
+
+namespace {
+
+using qk::net::ISocketEventHandler;
+using qk::net::SocketEventSelector;
+using qk::test::Fd;
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A handler that records what it was told.
+struct Probe : ISocketEventHandler {
+    explicit Probe(std::string n, int want = 0) : name(std::move(n)), wanted(want) {}
+    int events() override {
+        ++asked;
+        return wanted;
+    }
+    void onEvent(int mask) override {
+        masks.push_back(mask);
+        if (log != nullptr) {
+            log->push_back(name + ":" + std::to_string(mask));
+        }
+        if (action) {
+            action(mask);
+        }
+    }
+    std::string name;
+    int wanted;
+    int asked = 0;
+    std::vector<int> masks;
+    std::vector<std::string>* log = nullptr;
+    std::function<void(int)> action;
+};
+
+// A connected pair of local stream sockets (not network sockets).
+struct Pair {
+    Pair() {
+        int fds[2];
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+        a = Fd(fds[0]);
+        b = Fd(fds[1]);
+    }
+    void makeReadable() { (void)!::write(b.get(), "x", 1); }
+    Fd a, b;
+};
+
+TEST(SocketEventSelector, IdleRunSleepsAndUnlimitedIdleRunReturns) {
+    SocketEventSelector selector(0);
+    auto start = Clock::now();
+    selector.run(30);
+    EXPECT_GE(msSince(start), 29);
+    start = Clock::now();
+    selector.run(-1);
+    EXPECT_LT(msSince(start), 1000);
+    selector.run(0);
+}
+
+TEST(SocketEventSelector, UninterestedHandlersSleepTheWholeTime) {
+    SocketEventSelector selector(0);
+    Pair p;
+    Probe idle("idle", 0);
+    ASSERT_TRUE(selector.addEventHandler(p.a.get(), &idle));
+    p.makeReadable();
+    auto start = Clock::now();
+    selector.run(30);
+    EXPECT_GE(msSince(start), 29);
+    // Only the tick reached it.
+    EXPECT_EQ(std::vector<int>{0}, idle.masks);
+}
+
+TEST(SocketEventSelector, TickClampsTheWaitAndTicksEveryHandler) {
+    SocketEventSelector selector(60);
+    Pair p1, p2;
+    Probe a("a", ISocketEventHandler::EVENT_READ), b("b", 0);
+    selector.addEventHandler(p1.a.get(), &a);
+    selector.addEventHandler(p2.a.get(), &b);
+    auto start = Clock::now();
+    selector.run(5000);
+    EXPECT_LT(msSince(start), 2500);
+    ASSERT_EQ(1u, a.masks.size());
+    EXPECT_EQ(0, a.masks[0]);
+    EXPECT_EQ(std::vector<int>{0}, b.masks);
+}
+
+TEST(SocketEventSelector, RegistrationRules) {
+    SocketEventSelector selector(0);
+    Probe h("h");
+    EXPECT_FALSE(selector.addEventHandler(5, nullptr));
+    EXPECT_FALSE(selector.addEventHandler(-1, &h));
+    EXPECT_TRUE(selector.addEventHandler(5, &h));
+    EXPECT_FALSE(selector.addEventHandler(5, &h));
+    EXPECT_TRUE(selector.contains(5));
+    selector.removeEventHandler(5);
+    selector.removeEventHandler(5);
+    selector.removeEventHandler(77);
+    EXPECT_FALSE(selector.contains(5));
+    for (int i = 0; i < SocketEventSelector::MAX_HANDLERS; ++i) {
+        ASSERT_TRUE(selector.addEventHandler(1000000 + i, &h));
+    }
+    EXPECT_FALSE(selector.addEventHandler(42, &h));
+    EXPECT_EQ(SocketEventSelector::MAX_HANDLERS, selector.handles().count());
+    selector.removeEventHandler(1000000);
+    EXPECT_TRUE(selector.addEventHandler(42, &h));
+}
+
+TEST(SocketEventSelector, ReadinessMapsOntoTheAskedBitsOnly) {
+    SocketEventSelector selector(1000);
+    Pair p;
+    Probe reader("r", ISocketEventHandler::EVENT_READ | ISocketEventHandler::EVENT_EXCEPT);
+    selector.addEventHandler(p.a.get(), &reader);
+    selector.run(0);
+    EXPECT_TRUE(reader.masks.empty());
+    p.makeReadable();
+    selector.run(1000);
+    ASSERT_EQ(1u, reader.masks.size());
+    EXPECT_EQ(ISocketEventHandler::EVENT_READ, reader.masks[0]);
+    // Level-triggered: still readable, reported again.
+    selector.run(1000);
+    EXPECT_EQ(2u, reader.masks.size());
+    // A hang-up wakes a reader and a writer alike.
+    reader.wanted = ISocketEventHandler::EVENT_READ | ISocketEventHandler::EVENT_WRITE;
+    p.b.reset();
+    selector.run(1000);
+    EXPECT_EQ(ISocketEventHandler::EVENT_READ | ISocketEventHandler::EVENT_WRITE, reader.masks.back());
+}
+
+TEST(SocketEventSelector, AClosedDescriptorReadsAsReadyBothWays) {
+    SocketEventSelector selector(1000);
+    int stale;
+    {
+        Pair p;
+        stale = p.a.get();
+    }
+    Probe h("h", ISocketEventHandler::EVENT_READ | ISocketEventHandler::EVENT_WRITE);
+    ASSERT_TRUE(selector.addEventHandler(stale, &h));
+    selector.run(1000);
+    ASSERT_EQ(1u, h.masks.size());
+    EXPECT_EQ(ISocketEventHandler::EVENT_READ | ISocketEventHandler::EVENT_WRITE, h.masks[0]);
+    selector.removeEventHandler(stale);
+}
+
+TEST(SocketEventSelector, DeliversFromTheEndOfTheListAndRemovalDropsWaitingItems) {
+    SocketEventSelector selector(1000);
+    std::vector<std::string> log;
+    Pair pairs[4];
+    std::vector<std::unique_ptr<Probe>> probes;
+    for (int i = 0; i < 4; ++i) {
+        probes.push_back(std::make_unique<Probe>(std::string(1, static_cast<char>('a' + i)),
+                                                 ISocketEventHandler::EVENT_WRITE));
+        probes.back()->log = &log;
+        selector.addEventHandler(pairs[i].a.get(), probes.back().get());
+    }
+    // Table order is the order of handles().
+    auto order = selector.handles();
+    std::vector<Probe*> byTable;
+    for (int handle : order) {
+        for (int i = 0; i < 4; ++i) {
+            if (pairs[i].a.get() == handle) {
+                byTable.push_back(probes[static_cast<size_t>(i)].get());
+            }
+        }
+    }
+    ASSERT_EQ(4u, byTable.size());
+    // The last in table order is delivered first and removes the first in
+    // table order, which then gets nothing; the others still get theirs.
+    Probe* first = byTable[0];
+    int firstHandle = order[0];
+    byTable[3]->action = [&](int) { selector.removeEventHandler(firstHandle); };
+    selector.run(1000);
+    std::vector<std::string> expected = {byTable[3]->name + ":2", byTable[2]->name + ":2",
+                                         byTable[1]->name + ":2"};
+    EXPECT_EQ(expected, log);
+    EXPECT_TRUE(first->masks.empty());
+}
+
+TEST(SocketEventSelector, AHandlerAddedInsideOnEventIsAskedNextPass) {
+    SocketEventSelector selector(1000);
+    Pair p1, p2;
+    Probe late("late", ISocketEventHandler::EVENT_WRITE);
+    Probe adder("adder", ISocketEventHandler::EVENT_WRITE);
+    adder.action = [&](int) {
+        if (!selector.contains(p2.a.get())) {
+            selector.addEventHandler(p2.a.get(), &late);
+        }
+    };
+    selector.addEventHandler(p1.a.get(), &adder);
+    selector.run(1000);
+    EXPECT_EQ(0, late.asked);
+    EXPECT_TRUE(late.masks.empty());
+    selector.run(1000);
+    EXPECT_EQ(1, late.asked);
+    EXPECT_EQ(std::vector<int>{ISocketEventHandler::EVENT_WRITE}, late.masks);
+}
+
+TEST(SocketEventSelector, ANestedRunReturnsAtOnceWithoutDelivering) {
+    SocketEventSelector selector(1000);
+    Pair p1, p2;
+    Probe other("other", ISocketEventHandler::EVENT_WRITE);
+    Probe nester("nester", ISocketEventHandler::EVENT_WRITE);
+    int nested = 0;
+    long long nestedMs = -1;
+    nester.action = [&](int) {
+        if (nested++ == 0) {
+            auto start = Clock::now();
+            selector.run(500);
+            nestedMs = msSince(start);
+        }
+    };
+    selector.addEventHandler(p1.a.get(), &nester);
+    selector.addEventHandler(p2.a.get(), &other);
+    selector.run(1000);
+    EXPECT_LT(nestedMs, 100);
+    EXPECT_EQ(1u, other.masks.size());
+    EXPECT_EQ(1u, nester.masks.size());
+}
+
+TEST(SocketEventSelector, TickDeliveryCanRemoveHandlers) {
+    SocketEventSelector selector(0);
+    Probe a("a"), b("b");
+    selector.addEventHandler(1000001, &a);
+    selector.addEventHandler(1000002, &b);
+    auto removeOther = [&](int) {
+        selector.removeEventHandler(1000001);
+        selector.removeEventHandler(1000002);
+    };
+    a.action = removeOther;
+    b.action = removeOther;
+    selector.run(0);
+    // Whoever came first removed the other before its tick.
+    EXPECT_EQ(1u, a.masks.size() + b.masks.size());
+    EXPECT_TRUE(selector.handles().isEmpty());
+}
+
+TEST(SocketEventSelector, DescriptorsAbove1024Work) {
+    qk::net::initNetwork();
+    rlimit limit = {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 3000) {
+        GTEST_SKIP() << "descriptor limit " << limit.rlim_cur;
+    }
+    Pair p;
+    Fd high(fcntl(p.a.get(), F_DUPFD_CLOEXEC, 2500));
+    ASSERT_GE(high.get(), 2500);
+    SocketEventSelector selector(1000);
+    Probe reader("r", ISocketEventHandler::EVENT_READ);
+    // Many handlers, so a batching scheme would matter.
+    std::vector<Pair> many(300);
+    std::vector<std::unique_ptr<Probe>> others;
+    for (Pair& q : many) {
+        others.push_back(std::make_unique<Probe>("o", ISocketEventHandler::EVENT_READ));
+        selector.addEventHandler(q.a.get(), others.back().get());
+    }
+    selector.addEventHandler(high.get(), &reader);
+    p.makeReadable();
+    many[150].makeReadable();
+    selector.run(1000);
+    EXPECT_EQ(std::vector<int>{ISocketEventHandler::EVENT_READ}, reader.masks);
+    EXPECT_EQ(std::vector<int>{ISocketEventHandler::EVENT_READ}, others[150]->masks);
+    EXPECT_TRUE(others[0]->masks.empty());
+}
+
+} // namespace
