@@ -9,11 +9,10 @@
 
 namespace qk::core {
 
-// Collects the text in a plain unit buffer, which grows geometrically, and
-// hands it to the output String once at the end.
+// Writes straight into the output String's buffer, which it grows by
+// doubling, and sets the String's length once when it is done.
 class JsonBuilder::Writer {
 public:
-    // Clears *out and writes into its buffer, which grows by doubling.
     Writer(String* out, bool pretty, int& indent) : m_out(out), m_pretty(pretty), m_indent(indent) {
         out->clear();
         m_buffer = out->data();

@@ -273,8 +273,7 @@ double JsonParser::_toDouble(const char16_t* first, const char16_t* last) {
         return value;
     if (result.ec == std::errc::invalid_argument)
         return 0.0;
-    m_numberBuffer.clear();
-    m_numberBuffer = String(first, static_cast<int>(n));
+    m_numberBuffer.assign(first, static_cast<int>(n));
     return Double::parse(m_numberBuffer);
 }
 

@@ -51,8 +51,8 @@ private:
     int m_length = 0;
     int m_pos = 0;
     bool m_started = false;
-    // Reused for the units of a number that the fast reader leaves to
-    // Double::parse, and for strings with escapes.
+    // Reused across values: the units of a number that the fast reader leaves
+    // to Double::parse, and the units of a string with escapes.
     String m_numberBuffer;
     std::u16string m_unescaped;
 };
