@@ -1,0 +1,319 @@
+#include <climits>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "net/URL.h"
+#include "net/socket/SocketAddress.h"
+#include "net/socket/SocketEventSelector.h"
+#include "tests/support/TestSupport.h"
+#include "tests/webtask/support/LoopRunner.h"
+#include "tests/webtask/support/StandInServer.h"
+#include "tests/webtask/support/TextHelpers.h"
+#include "webtask/forward/TcpForwardChannel.h"
+#include "webtask/forward/TcpForwardChannelManager.h"
+#include "webtask/forward/TcpTunnelChannel.h"
+
+using qk::test::LocalTcpPeer;
+using qk::test::StandInServer;
+using qk::test::text;
+using webtask::TcpForwardChannel;
+using webtask::TcpForwardChannelManager;
+using webtask::TcpTunnelChannel;
+
+namespace {
+
+// Opens the protected send for the ordering test: a request goes out through
+// it, past the queue.
+class OpenTunnel : public TcpTunnelChannel {
+public:
+    using TcpTunnelChannel::TcpTunnelChannel;
+    using TunnelChannel::_send;
+};
+
+const char* const PEER = "203.0.113.7:5000";
+
+// A tunnel, a manager and the task's wiring of the channel pushes, run on a
+// thread of their own; the test thread plays the server.
+class TcpRelayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_server.answerBindAndPing();
+        m_timings.requestTimeoutMs = 2000;
+        m_timings.connectTimeoutMs = 2000;
+        bool bound = m_runner.call([this] {
+            m_tunnel =
+                std::make_unique<OpenTunnel>(text(m_server.address()), qk::net::URL::empty(), m_timings);
+            m_manager =
+                std::make_unique<TcpForwardChannelManager>(m_tunnel->selector(), m_tunnel.get(), m_timings);
+            _wire();
+            return m_tunnel->bind(u"relay-key");
+        });
+        ASSERT_TRUE(bound);
+        m_conn = m_server.accept();
+        ASSERT_EQ(m_server.expect(m_conn).cmd(), "bind");
+        m_runner.setStep([this] {
+            m_tunnel->selector()->run(10);
+            m_manager->update();
+        });
+    }
+    void TearDown() override {
+        m_runner.setStep(nullptr);
+        m_runner.call([this] {
+            m_manager.reset();
+            m_tunnel.reset();
+        });
+    }
+
+    void _wire() {
+        TcpTunnelChannel* tunnel = m_tunnel.get();
+        TcpForwardChannelManager* manager = m_manager.get();
+        tunnel->onChannelConnect = [this, tunnel, manager](long long cid,
+                                                           const qk::net::SocketAddress& peer) {
+            qk::net::SocketAddress target(qk::net::IpAddress(0x7F000001u),
+                                          static_cast<unsigned short>(m_targetPort));
+            if (manager->create(cid, target, peer) == nullptr)
+                tunnel->channelAckConnect(cid, false);
+        };
+        tunnel->onChannelSend = [manager](long long cid, const qk::core::Binary& data) {
+            if (TcpForwardChannel* channel = manager->find(cid))
+                channel->sendToLocal(data);
+        };
+        tunnel->onChannelRecv = [manager](long long cid, int length) {
+            if (TcpForwardChannel* channel = manager->find(cid))
+                channel->addSendCredit(length);
+        };
+        tunnel->onChannelShutdown = [manager](long long cid) {
+            if (TcpForwardChannel* channel = manager->find(cid))
+                channel->shutdown();
+        };
+        tunnel->onChannelDisconnect = [manager](long long cid) {
+            if (TcpForwardChannel* channel = manager->find(cid))
+                channel->disconnect();
+        };
+    }
+
+    StandInServer::Values connectPackage(long long cid) {
+        return {{"do", "channel_connect"}, {"cid", std::to_string(cid)}, {"orig_addr", PEER}};
+    }
+    // Connects cid to the target and checks the two answers of an accepted
+    // connect.
+    void openChannel(long long cid, int port) {
+        m_targetPort = port;
+        m_server.send(m_conn, connectPackage(cid));
+        auto ack = m_server.expect(m_conn);
+        ASSERT_EQ(ack.cmd(), "channel_ack_connect");
+        ASSERT_EQ(ack.get("connected"), "true");
+        auto window = m_server.expect(m_conn);
+        ASSERT_EQ(window.cmd(), "channel_recv");
+        ASSERT_EQ(window.get("length"), "131072");
+    }
+    void sendData(long long cid, const std::string& data) {
+        m_server.send(m_conn, {{"do", "channel_send"}, {"cid", std::to_string(cid)}, {"buffer", data}});
+    }
+    void grant(long long cid, long long length) {
+        m_server.send(
+            m_conn,
+            {{"do", "channel_recv"}, {"cid", std::to_string(cid)}, {"length", std::to_string(length)}});
+    }
+
+    StandInServer m_server;
+    webtask::ForwardTimings m_timings;
+    qk::test::LoopRunner m_runner;
+    std::unique_ptr<OpenTunnel> m_tunnel;
+    std::unique_ptr<TcpForwardChannelManager> m_manager;
+    int m_conn = 0;
+    int m_targetPort = 0;
+};
+
+} // namespace
+
+TEST_F(TcpRelayTest, AcceptedConnectIsAnsweredWithAckThenTheFirstWindow) {
+    LocalTcpPeer target;
+    openChannel(7, target.port());
+    ASSERT_TRUE(qk::test::waitFor([&] { return target.accepted() == 1; }));
+    EXPECT_EQ(m_server.expect(m_conn, 300).status, "timeout");
+    auto peer = m_runner.call([this] { return m_manager->find(7)->peer(); });
+    EXPECT_EQ(peer.ip.value, 0xCB007107u);
+    EXPECT_EQ(peer.port, 5000);
+    auto local = m_runner.call([this] { return m_manager->find(7)->local(); });
+    EXPECT_EQ(local.ip.value, 0x7F000001u);
+    EXPECT_NE(local.port, 0);
+}
+
+TEST_F(TcpRelayTest, BytesGoBothWaysInOrderThroughManyWindows) {
+    LocalTcpPeer echo;
+    m_server.manage(m_conn, 9, 0);
+    m_targetPort = echo.port();
+    m_server.send(m_conn, connectPackage(9));
+    auto ack = m_server.expect(m_conn);
+    ASSERT_EQ(ack.cmd(), "channel_ack_connect");
+    ASSERT_EQ(ack.get("connected"), "true");
+    grant(9, 65536); // the managed peer grants back every byte it receives
+    std::string data = qk::test::patternBytes(700000, 9);
+    m_server.push(m_conn, 9, data);
+    ASSERT_TRUE(qk::test::waitFor([&] { return m_server.received(m_conn, 9).size() >= data.size(); },
+                                  std::chrono::milliseconds(20000)));
+    EXPECT_TRUE(m_server.received(m_conn, 9) == data);
+    EXPECT_TRUE(echo.collected() == data);
+    auto counters = m_runner.call([this] {
+        TcpForwardChannel* channel = m_manager->find(9);
+        return std::make_pair(channel->bytesToLocal(), channel->bytesFromLocal());
+    });
+    EXPECT_EQ(counters.first, 700000);
+    EXPECT_EQ(counters.second, 700000);
+}
+
+TEST_F(TcpRelayTest, RefusedTargetIsOneNegativeAckAndTheChannelGoes) {
+    m_targetPort = qk::test::refusedPort();
+    m_server.send(m_conn, connectPackage(11));
+    auto ack = m_server.expect(m_conn);
+    ASSERT_EQ(ack.cmd(), "channel_ack_connect");
+    EXPECT_EQ(ack.get("cid"), "11");
+    EXPECT_EQ(ack.get("connected"), "false");
+    EXPECT_EQ(m_server.expect(m_conn, 1500).status, "timeout");
+    EXPECT_TRUE(qk::test::waitFor([&] { return m_runner.call([this] { return m_manager->count(); }) == 0; }));
+}
+
+TEST_F(TcpRelayTest, TargetPortZeroFailsWithExactlyOneNegativeAck) {
+    m_targetPort = 0;
+    m_server.send(m_conn, connectPackage(12));
+    auto ack = m_server.expect(m_conn);
+    EXPECT_EQ(ack.cmd(), "channel_ack_connect");
+    EXPECT_EQ(ack.get("connected"), "false");
+    EXPECT_EQ(m_server.expect(m_conn, 1500).status, "timeout");
+}
+
+TEST_F(TcpRelayTest, TakenCidIsRefused) {
+    LocalTcpPeer target;
+    openChannel(13, target.port());
+    m_server.send(m_conn, connectPackage(13));
+    auto ack = m_server.expect(m_conn);
+    EXPECT_EQ(ack.cmd(), "channel_ack_connect");
+    EXPECT_EQ(ack.get("connected"), "false");
+}
+
+TEST_F(TcpRelayTest, TargetCloseIsReportedOnceAsShutdown) {
+    LocalTcpPeer target;
+    openChannel(14, target.port());
+    ASSERT_TRUE(qk::test::waitFor([&] { return target.accepted() == 1; }));
+    // Only a channel with read credit reads, and so sees the close.
+    grant(14, 65536);
+    target.closeAll();
+    auto end = m_server.expect(m_conn, 3000);
+    EXPECT_EQ(end.cmd(), "channel_shutdown");
+    EXPECT_EQ(end.get("cid"), "14");
+    EXPECT_EQ(m_server.expect(m_conn, 1500).status, "timeout");
+}
+
+TEST_F(TcpRelayTest, ServerShutdownWritesWhatIsPendingFirst) {
+    LocalTcpPeer sink(false);
+    openChannel(15, sink.port());
+    std::string data = qk::test::patternBytes(120000, 15);
+    m_server.batch(m_conn, {{{"do", "channel_send"}, {"cid", "15"}, {"buffer", data}},
+                            {{"do", "channel_shutdown"}, {"cid", "15"}}});
+    ASSERT_TRUE(qk::test::waitFor([&] { return sink.closedByPeer() == 1; }));
+    EXPECT_TRUE(sink.collected() == data);
+    // Nothing but window reports for bytes written before the shutdown.
+    auto next = m_server.expectSkipping(m_conn, {"channel_recv"}, 1500);
+    EXPECT_EQ(next.status, "timeout") << next.cmd();
+}
+
+TEST_F(TcpRelayTest, WritesAreReportedInBatchesOfAtLeast8KiB) {
+    LocalTcpPeer sink(false);
+    openChannel(16, sink.port());
+    sendData(16, std::string(5000, 'a'));
+    ASSERT_TRUE(qk::test::waitFor([&] { return sink.collected().size() == 5000; }));
+    EXPECT_EQ(m_server.expect(m_conn, 300).status, "timeout");
+    sendData(16, std::string(4000, 'b'));
+    auto report = m_server.expect(m_conn);
+    EXPECT_EQ(report.cmd(), "channel_recv");
+    EXPECT_EQ(report.get("length"), "9000");
+}
+
+TEST_F(TcpRelayTest, CreditGrantedWhileConnectingIsAppliedAfterTheConnect) {
+    LocalTcpPeer target;
+    m_targetPort = target.port();
+    // Both arrive in one read: the credit meets a channel still connecting.
+    m_server.batch(m_conn,
+                   {connectPackage(17), {{"do", "channel_recv"}, {"cid", "17"}, {"length", "100000"}}});
+    ASSERT_EQ(m_server.expect(m_conn).get("connected"), "true");
+    EXPECT_EQ(m_runner.call([this] { return m_manager->find(17)->readCredit(); }), 100000);
+}
+
+TEST_F(TcpRelayTest, PendingCreditCannotOverflow) {
+    LocalTcpPeer target;
+    m_targetPort = target.port();
+    m_server.batch(m_conn, {connectPackage(18),
+                            {{"do", "channel_recv"}, {"cid", "18"}, {"length", std::to_string(INT_MAX)}},
+                            {{"do", "channel_recv"}, {"cid", "18"}, {"length", "5"}}});
+    ASSERT_EQ(m_server.expect(m_conn).get("connected"), "true");
+    EXPECT_EQ(m_runner.call([this] { return m_manager->find(18)->readCredit(); }), INT_MAX);
+}
+
+TEST_F(TcpRelayTest, ServerThatOverrunsItsWindowIsDisconnected) {
+    LocalTcpPeer sink(false);
+    openChannel(19, sink.port());
+    // Exactly the window is fine.
+    sendData(19, std::string(131072, 'w'));
+    ASSERT_TRUE(qk::test::waitFor([&] { return sink.collected().size() == 131072; }));
+    // The writes come back as window in batches of at least 8 KiB; a rest
+    // below that stays unreported for now.
+    long long reported = 0;
+    for (auto report = m_server.expect(m_conn, 500); report.ok(); report = m_server.expect(m_conn, 500)) {
+        ASSERT_EQ(report.cmd(), "channel_recv");
+        reported += std::stoll(report.get("length"));
+    }
+    EXPECT_GT(reported, 131072 - 8192);
+    EXPECT_LE(reported, 131072);
+    // One byte beyond the window is one too many.
+    sendData(19, std::string(static_cast<size_t>(reported) + 1, 'x'));
+    auto end = m_server.expect(m_conn);
+    EXPECT_EQ(end.cmd(), "channel_disconnect") << end.status;
+    EXPECT_EQ(end.get("cid"), "19");
+    ASSERT_TRUE(qk::test::waitFor([&] { return sink.closedByPeer() == 1; }));
+    EXPECT_EQ(sink.collected().size(), 131072u);
+}
+
+TEST_F(TcpRelayTest, CongestedTunnelQueuesChannelPackagesWhileRequestsGoAhead) {
+    LocalTcpPeer source(false);
+    openChannel(20, source.port());
+    ASSERT_TRUE(qk::test::waitFor([&] { return source.accepted() == 1; }));
+    m_server.noRule("ping"); // kept for expect, in the order it came
+    m_server.pause(m_conn);
+    const size_t total = 3 * 1024 * 1024;
+    std::string data = qk::test::patternBytes(total, 20);
+    source.sendToFirst(data);
+    grant(20, static_cast<long long>(total));
+    ASSERT_TRUE(
+        qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->queuedPackages(); }) > 3; },
+                          std::chrono::milliseconds(10000)));
+    bool requestWentAhead = m_runner.call([this] {
+        int queued = m_tunnel->queuedPackages();
+        int backlog = m_tunnel->backlog();
+        webtask::TunnelChannel::Package ping;
+        ping[u"do"] = qk::core::Binary("ping");
+        m_tunnel->_send(ping);
+        m_tunnel->channelRecv(20, 1);
+        return m_tunnel->queuedPackages() == queued + 1 && m_tunnel->backlog() > backlog;
+    });
+    EXPECT_TRUE(requestWentAhead);
+    m_server.resume(m_conn);
+
+    std::string relayed;
+    bool pingSeen = false;
+    int sendsAfterPing = 0;
+    while (relayed.size() < total) {
+        auto pkg = m_server.expect(m_conn, 10000);
+        ASSERT_TRUE(pkg.ok()) << relayed.size();
+        if (pkg.cmd() == "ping") {
+            pingSeen = true;
+        } else if (pkg.cmd() == "channel_send") {
+            relayed += pkg.get("buffer");
+            sendsAfterPing += pingSeen ? 1 : 0;
+        }
+    }
+    EXPECT_TRUE(pingSeen);
+    EXPECT_GT(sendsAfterPing, 3);
+    EXPECT_TRUE(relayed == data);
+}

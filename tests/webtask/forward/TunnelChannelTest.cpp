@@ -1,0 +1,191 @@
+#include "webtask/forward/TunnelChannel.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "net/URL.h"
+#include "tests/support/TestSupport.h"
+#include "tests/webtask/support/StandInServer.h"
+#include "tests/webtask/support/TextHelpers.h"
+
+using qk::test::StandInServer;
+using qk::test::text;
+using webtask::ForwardTimings;
+using webtask::TunnelChannel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class TunnelChannelTest : public ::testing::Test {
+protected:
+    TunnelChannelTest() {
+        m_timings.requestTimeoutMs = 600;
+        m_timings.connectTimeoutMs = 2000;
+    }
+    std::unique_ptr<TunnelChannel> connect() {
+        auto tunnel =
+            std::make_unique<TunnelChannel>(text(m_server.address()), qk::net::URL::empty(), m_timings);
+        m_conn = m_server.accept();
+        return tunnel;
+    }
+
+    StandInServer m_server;
+    ForwardTimings m_timings;
+    int m_conn = 0;
+};
+
+} // namespace
+
+TEST_F(TunnelChannelTest, BindSendsTheKeyAndKeepsTheServersSleep) {
+    m_server.rule("bind", "reply", {{"code", "0"}, {"msg", "ok"}, {"sleep", "50"}});
+    m_server.rule("ping", "reply", {{"code", "0"}});
+    auto tunnel = connect();
+    ASSERT_TRUE(tunnel->isConnected());
+    ASSERT_GT(m_conn, 0);
+    ASSERT_TRUE(tunnel->bind(u"key-密钥"));
+    auto bind = m_server.expect(m_conn);
+    ASSERT_TRUE(bind.ok());
+    EXPECT_EQ(bind.values.size(), 2u);
+    EXPECT_EQ(bind.cmd(), "bind");
+    EXPECT_EQ(bind.get("key"), "key-密钥");
+    EXPECT_EQ(tunnel->lastCode(), 0);
+    EXPECT_TRUE(tunnel->lastMsg() == u"ok");
+    EXPECT_EQ(tunnel->sleepMs(), 50);
+
+    // The first tick pings at once, then sleeps the server's 50 ms.
+    auto start = Clock::now();
+    tunnel->tick();
+    EXPECT_GE(msSince(start), 50);
+    auto ping = m_server.expect(m_conn);
+    ASSERT_TRUE(ping.ok());
+    EXPECT_EQ(ping.cmd(), "ping");
+    EXPECT_EQ(ping.values.size(), 1u);
+    EXPECT_GE(tunnel->delay(), 0.0);
+    EXPECT_TRUE(tunnel->isConnected());
+}
+
+TEST_F(TunnelChannelTest, RefusedBindKeepsCodeAndMessageAndResetsTheConnection) {
+    m_server.rule("bind", "reply", {{"code", "3"}, {"msg", "密钥无效"}});
+    auto tunnel = connect();
+    ASSERT_FALSE(tunnel->bind(u"bad-key"));
+    EXPECT_EQ(tunnel->lastCode(), 3);
+    EXPECT_TRUE(tunnel->lastMsg() == u"密钥无效");
+    tunnel->tick();
+    EXPECT_FALSE(tunnel->isConnected());
+    EXPECT_EQ(m_server.expect(m_conn).cmd(), "bind");
+    EXPECT_EQ(m_server.expect(m_conn, 3000).status, "closed");
+    // Nothing more happens on a dead channel.
+    EXPECT_FALSE(tunnel->bind(u"bad-key"));
+    EXPECT_FALSE(tunnel->unbind());
+}
+
+TEST_F(TunnelChannelTest, UnansweredRequestFailsWithTheRequestFailedText) {
+    m_server.rule("bind", "drop", {});
+    m_server.rule("ping", "drop", {});
+    auto tunnel = connect();
+    auto start = Clock::now();
+    EXPECT_FALSE(tunnel->bind(u"key"));
+    EXPECT_GE(msSince(start), 600);
+    EXPECT_EQ(tunnel->lastCode(), -1);
+    EXPECT_TRUE(tunnel->lastMsg() == u"请求失败");
+
+    auto other = connect();
+    EXPECT_FALSE(other->ping());
+    EXPECT_EQ(other->delay(), -1.0);
+}
+
+TEST_F(TunnelChannelTest, DelayDropsToAFasterSampleAndRisesSlowly) {
+    auto tunnel = connect();
+    m_server.rule("ping", "quiet", {{"code", "0"}}, 100);
+    ASSERT_TRUE(tunnel->ping());
+    double first = tunnel->delay();
+    EXPECT_GE(first, 100.0);
+    EXPECT_LT(first, 180.0);
+    m_server.rule("ping", "quiet", {{"code", "0"}}, 200);
+    ASSERT_TRUE(tunnel->ping());
+    EXPECT_GE(tunnel->delay(), 0.8 * first + 0.2 * 200.0 - 1.0);
+    EXPECT_LT(tunnel->delay(), 0.8 * first + 0.2 * 280.0);
+    m_server.rule("ping", "quiet", {{"code", "0"}}, 50);
+    ASSERT_TRUE(tunnel->ping());
+    EXPECT_GE(tunnel->delay(), 50.0);
+    EXPECT_LT(tunnel->delay(), 100.0);
+}
+
+TEST_F(TunnelChannelTest, FailedPingIsLoggedWithTheMaskedKeyAndDropsTheConnection) {
+    m_server.answerBindAndPing();
+    m_server.rule("ping", "quiet", {{"code", "1"}});
+    auto tunnel = connect();
+    ASSERT_TRUE(tunnel->bind(u"secretkey"));
+    testing::internal::CaptureStdout();
+    tunnel->tick();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("<secr***> Ping失败, 断开服务器"), std::string::npos) << out;
+    // A reply with any code still measures the delay.
+    EXPECT_GE(tunnel->delay(), 0.0);
+    tunnel->tick();
+    EXPECT_FALSE(tunnel->isConnected());
+}
+
+TEST_F(TunnelChannelTest, StrayRepliesAndUnknownPushesAreIgnored) {
+    m_server.answerBindAndPing();
+    auto tunnel = connect();
+    ASSERT_TRUE(tunnel->bind(u"key"));
+    m_server.expect(m_conn);
+    // A reply nobody waits for must not be taken for the ping's.
+    m_server.send(m_conn, {{"code", "7"}, {"msg", "stale"}});
+    m_server.send(m_conn, {{"do", "no_such_command"}, {"cid", "1"}});
+    tunnel->tick();
+    EXPECT_TRUE(tunnel->isConnected());
+    EXPECT_EQ(tunnel->lastCode(), 0);
+    tunnel->tick();
+    EXPECT_TRUE(tunnel->isConnected());
+    EXPECT_EQ(m_server.count(m_conn), 0);
+}
+
+TEST_F(TunnelChannelTest, ServerSleepIsBoundedAndCutShortByAStop) {
+    m_server.answerBindAndPing("600000");
+    auto tunnel = connect();
+    ASSERT_TRUE(tunnel->bind(u"key"));
+    EXPECT_EQ(tunnel->sleepMs(), 1000);
+    tunnel->tick(); // the first ping
+    // A push makes the select return at once, so a tick lasts its sleep.
+    m_server.send(m_conn, {{"do", "noop"}});
+    auto start = Clock::now();
+    tunnel->tick();
+    long long withSleep = msSince(start);
+    EXPECT_GE(withSleep, 1000);
+    EXPECT_LT(withSleep, 1500);
+    tunnel->keepRunning = [] { return false; };
+    m_server.send(m_conn, {{"do", "noop"}});
+    start = Clock::now();
+    tunnel->tick();
+    EXPECT_LT(msSince(start), 300);
+}
+
+TEST_F(TunnelChannelTest, BindWithoutSleepMeansNoSleep) {
+    m_server.answerBindAndPing();
+    auto tunnel = connect();
+    ASSERT_TRUE(tunnel->bind(u"key"));
+    EXPECT_EQ(tunnel->sleepMs(), 0);
+}
+
+TEST_F(TunnelChannelTest, ConnectFailureLeavesADeadChannel) {
+    std::string address = "127.0.0.1:" + std::to_string(qk::test::refusedPort());
+    TunnelChannel tunnel(text(address), qk::net::URL::empty(), m_timings);
+    EXPECT_FALSE(tunnel.isConnected());
+    EXPECT_FALSE(tunnel.bind(u"key"));
+    EXPECT_FALSE(tunnel.ping());
+    auto start = Clock::now();
+    tunnel.tick();
+    EXPECT_LT(msSince(start), 50);
+
+    TunnelChannel empty(u"", qk::net::URL::empty(), m_timings);
+    EXPECT_FALSE(empty.isConnected());
+    TunnelChannel otherScheme(text(m_server.address()), qk::net::URL(u"http://127.0.0.1:1"), m_timings);
+    EXPECT_FALSE(otherScheme.isConnected());
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Shared set-up of the task tests: short intervals and option building.
+
+#include <string>
+
+#include "tests/webtask/support/TextHelpers.h"
+#include "webtask/forward/ForwardTimings.h"
+#include "webtask/task/ForwardOption.h"
+
+namespace qk::test {
+
+inline webtask::ForwardTimings shortTimings() {
+    webtask::ForwardTimings timings;
+    timings.requestTimeoutMs = 1500;
+    timings.connectTimeoutMs = 2000;
+    timings.passSpacingMs = 1500;
+    timings.pingIntervalMs = 30000;
+    return timings;
+}
+
+inline webtask::ForwardOption makeOption(const std::string& server, const std::string& key,
+                                         const std::string& protocol, const std::string& local) {
+    webtask::ForwardOption option;
+    option.server = text(server);
+    option.key = text(key);
+    option.protocol = text(protocol);
+    option.localAddress = text(local);
+    return option;
+}
+
+inline bool contains(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+inline int occurrences(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (size_t pos = haystack.find(needle); pos != std::string::npos; pos = haystack.find(needle, pos + 1))
+        ++n;
+    return n;
+}
+
+} // namespace qk::test

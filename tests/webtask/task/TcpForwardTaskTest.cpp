@@ -1,0 +1,221 @@
+#include "webtask/task/TcpForwardTask.h"
+
+#include <chrono>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+#include "tests/webtask/support/StandInServer.h"
+#include "tests/webtask/task/TaskTestSupport.h"
+#include "webtask/task/AccessControlService.h"
+
+using qk::test::contains;
+using qk::test::LocalTcpPeer;
+using qk::test::makeOption;
+using qk::test::StandInServer;
+using webtask::AccessControlService;
+using webtask::TcpForwardTask;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class TcpForwardTaskTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TcpForwardTask> startTask(const std::string& local,
+                                              const std::string& key = "task-key-1") {
+        return std::make_unique<TcpForwardTask>(&m_acs, makeOption(m_server.address(), key, "TCP", local),
+                                                qk::test::shortTimings());
+    }
+    // Accepts the task's connection and reads its bind.
+    int acceptBound() {
+        int conn = m_server.accept();
+        EXPECT_GT(conn, 0);
+        EXPECT_EQ(m_server.expect(conn).cmd(), "bind");
+        return conn;
+    }
+    StandInServer::Values connectPackage(long long cid, const std::string& peer = "203.0.113.7:5000") {
+        return {{"do", "channel_connect"}, {"cid", std::to_string(cid)}, {"orig_addr", peer}};
+    }
+
+    StandInServer m_server;
+    AccessControlService m_acs;
+};
+
+} // namespace
+
+TEST_F(TcpForwardTaskTest, RefusedBindIsLoggedAndRetriedAfterTheSpacing) {
+    m_server.rule("bind", "reply", {{"code", "3"}, {"msg", "密钥无效"}});
+    testing::internal::CaptureStdout();
+    auto task = startTask("127.0.0.1:1");
+    int first = m_server.accept();
+    ASSERT_GT(first, 0);
+    auto firstAt = Clock::now();
+    EXPECT_EQ(m_server.expect(first).get("key"), "task-key-1");
+    EXPECT_EQ(m_server.expect(first, 3000).status, "closed");
+    int second = m_server.accept(5000);
+    ASSERT_GT(second, 0);
+    EXPECT_GE(msSince(firstAt), 1200);
+    task.reset();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string address = m_server.address();
+    EXPECT_TRUE(contains(out, "<task***> 正在连接到: " + address)) << out;
+    EXPECT_TRUE(contains(out, "<task***> 正在绑定通道: " + address + " [TCP]")) << out;
+    EXPECT_TRUE(contains(out, "<task***> 绑定通道失败: 密钥无效")) << out;
+    EXPECT_FALSE(contains(out, "task-key-1")) << out;
+}
+
+TEST_F(TcpForwardTaskTest, LostConnectionIsLoggedAndTheTaskReconnects) {
+    m_server.answerBindAndPing();
+    testing::internal::CaptureStdout();
+    auto task = startTask("127.0.0.1:1");
+    int first = acceptBound();
+    ASSERT_TRUE(qk::test::waitFor([&] { return task->delay() >= 0; }));
+    m_server.close(first);
+    int second = m_server.accept(5000);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(m_server.expect(second).cmd(), "bind");
+    task.reset();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(out, "<task***> 在线")) << out;
+    EXPECT_TRUE(contains(out, "<task***> 通道服务器断开: " + m_server.address())) << out;
+}
+
+TEST_F(TcpForwardTaskTest, StopUnbindsAndWaitsForThePass) {
+    m_server.answerBindAndPing();
+    auto task = startTask("127.0.0.1:1");
+    int conn = acceptBound();
+    ASSERT_TRUE(qk::test::waitFor([&] { return task->delay() >= 0; }));
+    task.reset();
+    EXPECT_EQ(m_server.expectSkipping(conn, {"ping"}).cmd(), "unbind");
+    EXPECT_EQ(m_server.expect(conn, 3000).status, "closed");
+}
+
+TEST_F(TcpForwardTaskTest, UnknownCidIsLoggedAndAnsweredWithDisconnect) {
+    m_server.answerBindAndPing();
+    testing::internal::CaptureStdout();
+    auto task = startTask("127.0.0.1:1");
+    int conn = acceptBound();
+    m_server.send(conn, {{"do", "channel_send"}, {"cid", "77"}, {"buffer", "lost"}});
+    auto answer = m_server.expectSkipping(conn, {"ping"});
+    EXPECT_EQ(answer.cmd(), "channel_disconnect");
+    EXPECT_EQ(answer.get("cid"), "77");
+    m_server.send(conn, {{"do", "channel_recv"}, {"cid", "78"}, {"length", "10"}});
+    EXPECT_EQ(m_server.expectSkipping(conn, {"ping"}).get("cid"), "78");
+    task.reset();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(out, "<task***> 未找到ID: 77")) << out;
+}
+
+TEST_F(TcpForwardTaskTest, LocalAddressWithoutPortRefusesEveryConnect) {
+    m_server.answerBindAndPing();
+    auto task = startTask("127.0.0.1");
+    int conn = acceptBound();
+    m_server.send(conn, connectPackage(5));
+    auto ack = m_server.expectSkipping(conn, {"ping"});
+    EXPECT_EQ(ack.cmd(), "channel_ack_connect");
+    EXPECT_EQ(ack.get("connected"), "false");
+}
+
+TEST_F(TcpForwardTaskTest, ConnectionSnapshotIsEmptyWhileUnboundAndListsRelayedConnections) {
+    m_server.rule("bind", "drop", {});
+    auto task = startTask("127.0.0.1:1");
+    ASSERT_GT(m_server.accept(), 0);
+    qk::core::Array<webtask::ForwardConnection> connections;
+    connections.append(webtask::ForwardConnection());
+    auto start = Clock::now();
+    EXPECT_TRUE(task->takeConnections(connections));
+    EXPECT_LT(msSince(start), 100);
+    EXPECT_TRUE(connections.isEmpty());
+    task.reset();
+
+    LocalTcpPeer echo;
+    m_server.answerBindAndPing();
+    task = startTask("127.0.0.1:" + std::to_string(echo.port()));
+    int conn = acceptBound();
+    ASSERT_TRUE(qk::test::waitFor([&] { return task->delay() >= 0; }));
+    for (long long cid = 1; cid <= 3; ++cid)
+        m_server.send(conn, connectPackage(cid, "198.51.100." + std::to_string(cid) + ":4000"));
+    ASSERT_TRUE(qk::test::waitFor([&] { return echo.accepted() == 3; }));
+    m_server.send(conn, {{"do", "channel_send"}, {"cid", "2"}, {"buffer", "hello"}});
+    ASSERT_TRUE(qk::test::waitFor([&] { return echo.collected().size() == 5; }));
+    ASSERT_TRUE(task->takeConnections(connections));
+    ASSERT_EQ(connections.count(), 3);
+    long long toLocal = 0;
+    for (const auto& c : connections) {
+        EXPECT_TRUE(c.protocol == u"TCP");
+        EXPECT_EQ(c.targetAddress.ip.value, 0x7F000001u);
+        EXPECT_EQ(c.targetAddress.port, echo.port());
+        EXPECT_NE(c.localAddress.port, 0);
+        EXPECT_EQ(c.peerAddress.port, 4000);
+        toLocal += c.bytesToLocal;
+        EXPECT_GT(c.startTime.seconds(), 0);
+    }
+    EXPECT_EQ(toLocal, 5);
+}
+
+TEST_F(TcpForwardTaskTest, AccessListRefusesNewPeersAndKicksConnectedOnes) {
+    LocalTcpPeer echo;
+    m_server.answerBindAndPing();
+    testing::internal::CaptureStdout();
+    auto task = startTask("127.0.0.1:" + std::to_string(echo.port()));
+    int conn = acceptBound();
+    m_server.send(conn, connectPackage(1, "203.0.113.9:1000"));
+    m_server.send(conn, connectPackage(2, "203.0.113.10:1000"));
+    ASSERT_TRUE(qk::test::waitFor([&] { return echo.accepted() == 2; }));
+
+    webtask::AccessControlConfig config;
+    config.blackListEnabled = true;
+    config.blackList.append(qk::net::IpAddress(0xCB007109u)); // 203.0.113.9
+    m_acs.setConfig(config);
+    task->setAccessChanged();
+    ASSERT_TRUE(qk::test::waitFor([&] { return echo.closedByPeer() == 1; }));
+    bool kickTold = false;
+    for (int i = 0; i < 10 && !kickTold; ++i) {
+        auto pkg = m_server.expect(conn, 1000);
+        kickTold = pkg.cmd() == "channel_disconnect" && pkg.get("cid") == "1";
+    }
+    EXPECT_TRUE(kickTold);
+
+    m_server.send(conn, connectPackage(3, "203.0.113.9:2000"));
+    bool refused = false;
+    for (int i = 0; i < 10 && !refused; ++i) {
+        auto pkg = m_server.expect(conn, 1000);
+        refused =
+            pkg.cmd() == "channel_ack_connect" && pkg.get("cid") == "3" && pkg.get("connected") == "false";
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(echo.accepted(), 2);
+    task.reset();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(out, "<task***> 拦截: 203.0.113.9\n")) << out;
+}
+
+TEST_F(TcpForwardTaskTest, EmptyServerTextIsLogged) {
+    testing::internal::CaptureStdout();
+    auto task = std::make_unique<TcpForwardTask>(&m_acs, makeOption("", "task-key-1", "TCP", "127.0.0.1:1"),
+                                                 qk::test::shortTimings());
+    qk::core::Thread::sleep(200);
+    task.reset();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(out, "<task***> 服务器地址无效")) << out;
+}
+
+TEST_F(TcpForwardTaskTest, StopDuringTheWaitBetweenPassesIsQuick) {
+    std::string refused = "127.0.0.1:" + std::to_string(qk::test::refusedPort());
+    testing::internal::CaptureStdout();
+    webtask::ForwardTimings timings = qk::test::shortTimings();
+    timings.passSpacingMs = 10000;
+    auto task = std::make_unique<TcpForwardTask>(
+        &m_acs, makeOption(refused, "task-key-1", "TCP", "127.0.0.1:1"), timings);
+    qk::core::Thread::sleep(500);
+    auto start = Clock::now();
+    task.reset();
+    EXPECT_LT(msSince(start), 400);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(out, "<task***> 连接失败: " + refused)) << out;
+}

@@ -1,0 +1,182 @@
+#include "webtask/forward/TcpForwardChannel.h"
+
+#include <climits>
+
+#include "core/Assert.h"
+#include "net/channel/TcpSocketChannel.h"
+#include "net/socket/Socket.h"
+#include "net/socket/SocketEventSelector.h"
+#include "webtask/forward/ITcpSocketLogic.h"
+
+namespace webtask {
+
+using qk::core::Binary;
+
+namespace {
+
+constexpr int SOCKET_BUFFER_BYTES = 65536;
+constexpr int KEPT_BUFFER_BYTES = 65536;
+// The server's first window after a successful connect.
+constexpr int INITIAL_WINDOW = 0x20000;
+// Writes to the target are reported in batches of at least this, to keep
+// "channel_recv" traffic small.
+constexpr int ACK_BATCH = 8192;
+
+// a + b, or false when the sum would pass INT_MAX.
+bool _addCredit(int* total, int n) {
+    if (n < 0 || *total > INT_MAX - n)
+        return false;
+    *total += n;
+    return true;
+}
+
+} // namespace
+
+TcpForwardChannel::TcpForwardChannel(qk::net::SocketEventSelector* selector, ITcpSocketLogic* socketLogic,
+                                     long long cid, const qk::net::SocketAddress& target,
+                                     const qk::net::SocketAddress& peer, int connectTimeoutMs,
+                                     int idleTimeoutMs)
+    : m_selector(selector), m_socketLogic(socketLogic), m_cid(cid), m_connector(selector), m_target(target),
+      m_peer(peer), m_createTime(qk::core::DateTime::now()), m_idleTimeoutMs(idleTimeoutMs) {
+    QK_ASSERT(m_selector);
+    QK_ASSERT(m_socketLogic);
+    m_state = STATE_CONNECTING;
+    m_connector.connect(
+        m_target, [this](qk::net::Socket* socket) { _onConnected(socket); }, connectTimeoutMs);
+}
+
+TcpForwardChannel::~TcpForwardChannel() {
+    if (m_state == STATE_CONNECTING)
+        m_socketLogic->channelAckConnect(m_cid, false);
+    else if (m_state == STATE_NEW || m_state == STATE_CONNECTED)
+        m_socketLogic->channelShutdown(m_cid);
+    m_state = STATE_CLOSED;
+    delete m_channel;
+    m_channel = nullptr;
+    m_connector.close();
+}
+
+bool TcpForwardChannel::isAlive() const {
+    return m_connector.isConnecting() || (m_channel != nullptr && m_channel->isOpen());
+}
+
+int TcpForwardChannel::readCredit() const {
+    return m_channel == nullptr ? 0 : m_channel->recvLength();
+}
+
+void TcpForwardChannel::_onConnected(qk::net::Socket* socket) {
+    if (socket == nullptr || !socket->isValid()) {
+        m_socketLogic->channelAckConnect(m_cid, false);
+        m_state = STATE_CLOSED;
+        return;
+    }
+    m_local = socket->localAddress();
+    socket->setNoDelay(true);
+    socket->setSendBufferSize(SOCKET_BUFFER_BYTES);
+    socket->setRecvBufferSize(SOCKET_BUFFER_BYTES);
+    m_channel = new qk::net::TcpSocketChannel(socket, m_selector);
+    if (!m_channel->isOpen()) {
+        // The selector refused the registration: a failed connect like any
+        // other.
+        delete m_channel;
+        m_channel = nullptr;
+        m_socketLogic->channelAckConnect(m_cid, false);
+        m_state = STATE_CLOSED;
+        return;
+    }
+    m_channel->idleTimer.restart(m_idleTimeoutMs);
+    m_channel->recvBufferKeep = KEPT_BUFFER_BYTES;
+    m_channel->sendBufferKeep = KEPT_BUFFER_BYTES;
+    m_channel->onRecv = [this](Binary& data) {
+        if (m_state != STATE_CONNECTED)
+            return;
+        m_bytesFromLocal += data.length();
+        m_socketLogic->channelSend(m_cid, data);
+    };
+    m_channel->onSent = [this](int sent) {
+        if (m_state == STATE_CONNECTED)
+            _ackReceived(sent);
+    };
+    m_socketLogic->channelAckConnect(m_cid, true);
+    _ackReceived(INITIAL_WINDOW);
+    m_state = STATE_CONNECTED;
+    if (m_pendingCredit > 0) {
+        int pending = m_pendingCredit;
+        m_pendingCredit = 0;
+        _grantRead(pending);
+    }
+}
+
+void TcpForwardChannel::_ackReceived(int length) {
+    m_unackedBytes += length;
+    if (m_unackedBytes >= ACK_BATCH) {
+        m_serverWindow += m_unackedBytes;
+        m_socketLogic->channelRecv(m_cid, m_unackedBytes);
+        m_unackedBytes = 0;
+    }
+}
+
+void TcpForwardChannel::sendToLocal(const Binary& data) {
+    if (m_state != STATE_CONNECTED)
+        return;
+    QK_ASSERT(m_channel);
+    if (data.length() > m_serverWindow) {
+        // More than the window granted: the server is not playing by the
+        // rules, and the bytes it pushes would pile up without bound.
+        m_channel->abort();
+        m_state = STATE_CLOSED;
+        m_socketLogic->channelDisconnect(m_cid);
+        return;
+    }
+    m_serverWindow -= data.length();
+    m_channel->send(data);
+    m_bytesToLocal += data.length();
+}
+
+void TcpForwardChannel::addSendCredit(int length) {
+    if (m_state == STATE_CONNECTING)
+        _addCredit(&m_pendingCredit, length);
+    else if (m_state == STATE_CONNECTED)
+        _grantRead(length);
+}
+
+void TcpForwardChannel::_grantRead(int length) {
+    if (m_heldCredit > 0 || m_socketLogic->isCongested()) {
+        bool wasHolding = m_heldCredit > 0;
+        if (_addCredit(&m_heldCredit, length) && !wasHolding && m_heldCredit > 0 && onCreditHeld)
+            onCreditHeld(m_cid);
+        return;
+    }
+    m_channel->addRecvLength(length);
+}
+
+void TcpForwardChannel::releaseHeldCredit() {
+    if (m_heldCredit <= 0 || m_socketLogic->isCongested())
+        return;
+    int held = m_heldCredit;
+    m_heldCredit = 0;
+    if (m_state == STATE_CONNECTED && m_channel != nullptr)
+        m_channel->addRecvLength(held);
+}
+
+void TcpForwardChannel::shutdown() {
+    if (m_state == STATE_CONNECTING) {
+        m_connector.abort();
+    } else if (m_state == STATE_CONNECTED) {
+        QK_ASSERT(m_channel);
+        m_channel->closeAfterSend();
+        m_state = STATE_CLOSED;
+    }
+}
+
+void TcpForwardChannel::disconnect() {
+    if (m_state == STATE_CONNECTING) {
+        m_connector.abort();
+    } else if (m_state == STATE_CONNECTED) {
+        QK_ASSERT(m_channel);
+        m_channel->abort();
+        m_state = STATE_CLOSED;
+    }
+}
+
+} // namespace webtask

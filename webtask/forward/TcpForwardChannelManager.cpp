@@ -1,0 +1,81 @@
+#include "webtask/forward/TcpForwardChannelManager.h"
+
+#include "core/Assert.h"
+#include "webtask/forward/ITcpSocketLogic.h"
+#include "webtask/forward/TcpForwardChannel.h"
+
+namespace webtask {
+
+TcpForwardChannelManager::TcpForwardChannelManager(qk::net::SocketEventSelector* selector,
+                                                   ITcpSocketLogic* socketLogic,
+                                                   const ForwardTimings& timings)
+    : m_selector(selector), m_socketLogic(socketLogic), m_sweepTimer(timings.sweepMs), m_timings(timings) {
+    QK_ASSERT(m_selector);
+    QK_ASSERT(m_socketLogic);
+}
+
+TcpForwardChannelManager::~TcpForwardChannelManager() {
+    clear();
+}
+
+TcpForwardChannel* TcpForwardChannelManager::create(long long cid, const qk::net::SocketAddress& target,
+                                                    const qk::net::SocketAddress& peer) {
+    if (m_channels.contains(cid))
+        return nullptr;
+    // A connect that fails at once has already reported; the sweep collects
+    // the closed channel like any other.
+    TcpForwardChannel* channel = new TcpForwardChannel(m_selector, m_socketLogic, cid, target, peer,
+                                                       m_timings.connectTimeoutMs, m_timings.relayIdleMs);
+    channel->onCreditHeld = [this](long long heldCid) { m_heldCids.append(heldCid); };
+    m_channels.insert(cid, channel);
+    return channel;
+}
+
+TcpForwardChannel* TcpForwardChannelManager::find(long long cid) const {
+    auto it = m_channels.find(cid);
+    return it == m_channels.end() ? nullptr : it->second;
+}
+
+void TcpForwardChannelManager::remove(long long cid) {
+    auto it = m_channels.find(cid);
+    if (it == m_channels.end())
+        return;
+    TcpForwardChannel* channel = it->second;
+    m_channels.erase(it);
+    delete channel;
+}
+
+void TcpForwardChannelManager::clear() {
+    Channels channels;
+    channels.swap(m_channels);
+    for (auto& entry : channels)
+        delete entry.second;
+    m_heldCids.clear();
+}
+
+void TcpForwardChannelManager::update() {
+    if (!m_heldCids.isEmpty() && !m_socketLogic->isCongested()) {
+        qk::core::Array<long long> held;
+        held.swap(m_heldCids);
+        for (long long cid : held) {
+            TcpForwardChannel* channel = find(cid);
+            if (channel != nullptr)
+                channel->releaseHeldCredit();
+        }
+    }
+    _sweep();
+}
+
+void TcpForwardChannelManager::_sweep() {
+    if (!m_sweepTimer.isTimeout())
+        return;
+    m_sweepTimer.restart();
+    qk::core::Array<long long> finished;
+    for (auto& entry : m_channels)
+        if (!entry.second->isAlive())
+            finished.append(entry.first);
+    for (long long cid : finished)
+        remove(cid);
+}
+
+} // namespace webtask

@@ -1,0 +1,238 @@
+#include "webtask/forward/TunnelChannel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/DateTime.h"
+#include "core/PackageCodec.h"
+#include "core/System.h"
+#include "core/lang/Thread.h"
+#include "net/URL.h"
+#include "net/channel/SizeHeaderTcpSocketChannel.h"
+#include "net/socket/Socket.h"
+#include "webtask/forward/DirectConnector.h"
+#include "webtask/forward/ForwardLog.h"
+#include "webtask/forward/HostResolution.h"
+#include "webtask/forward/HttpsProxyConnector.h"
+#include "webtask/forward/TunnelKeys.h"
+#include "webtask/forward/TunnelValue.h"
+
+namespace webtask {
+
+using qk::core::Binary;
+using qk::core::String;
+
+namespace {
+
+constexpr int SELECT_TICK_MS = 1000;
+constexpr int SOCKET_BUFFER_BYTES = 65536;
+// One frame may be large (a UDP datagram, a burst of channel data) but the
+// unread bytes of a stalled stream stay bounded.
+constexpr int FRAME_BUFFER_LIMIT = 10485760;
+constexpr int FRAME_KEEP_CAPACITY = 10240;
+constexpr int KEPT_BUFFER_BYTES = 65536;
+// The bind reply's "sleep" is the server's to choose; stopping a forward
+// waits for the task thread, so the sleep is bounded and sliced.
+constexpr int MAX_SLEEP_MS = 1000;
+constexpr int SLEEP_SLICE_MS = 100;
+
+int _tick32() {
+    return static_cast<int>(static_cast<unsigned int>(qk::core::System::tickCount()));
+}
+
+int _elapsed32(int since) {
+    return static_cast<int>(static_cast<unsigned int>(_tick32()) - static_cast<unsigned int>(since));
+}
+
+} // namespace
+
+TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, const ForwardTimings& timings)
+    : m_selector(SELECT_TICK_MS), m_pingTimer(timings.pingIntervalMs),
+      m_requestTimeoutMs(timings.requestTimeoutMs) {
+    qk::net::Socket socket;
+    if (!_connect(server, &socket, proxy, timings.connectTimeoutMs))
+        return;
+    socket.setNoDelay(true);
+    socket.setSendBufferSize(SOCKET_BUFFER_BYTES);
+    socket.setRecvBufferSize(SOCKET_BUFFER_BYTES);
+    m_channel = new qk::net::SizeHeaderTcpSocketChannel(&socket, &m_selector, FRAME_BUFFER_LIMIT,
+                                                        FRAME_KEEP_CAPACITY);
+    m_channel->recvBufferKeep = KEPT_BUFFER_BYTES;
+    m_channel->sendBufferKeep = KEPT_BUFFER_BYTES;
+    m_channel->onPacket = [this](Binary& payload) { _onRecvPackage(payload); };
+    // The first tick pings at once.
+    m_pingTimer.elapse(m_pingTimer.remaining());
+}
+
+TunnelChannel::~TunnelChannel() {
+    delete m_channel;
+    m_channel = nullptr;
+}
+
+bool TunnelChannel::_connect(const String& server, qk::net::Socket* socket, const qk::net::URL& proxy) {
+    return _connect(server, socket, proxy, ForwardTimings().connectTimeoutMs);
+}
+
+bool TunnelChannel::_connect(const String& server, qk::net::Socket* socket, const qk::net::URL& proxy,
+                             int timeoutMs) {
+    const qk::net::URL& none = qk::net::URL::empty();
+    if (proxy.scheme == none.scheme && proxy.host == none.host && proxy.path == none.path &&
+        proxy.query == none.query && proxy.fragment == none.fragment) {
+        DirectConnector connector;
+        return connector.connnect(server, socket, timeoutMs);
+    }
+    if (proxy.scheme.toLower() == u"https") {
+        HttpsProxyConnector connector(resolveHostPort(proxy.host));
+        return connector.connect(server, socket, timeoutMs);
+    }
+    return false;
+}
+
+bool TunnelChannel::isConnected() const {
+    return m_channel != nullptr && m_channel->isOpen();
+}
+
+int TunnelChannel::backlog() const {
+    if (m_channel == nullptr)
+        return 0;
+    return m_channel->unsentBytes();
+}
+
+bool TunnelChannel::_send(const Package& package) {
+    if (!isConnected())
+        return false;
+    Binary payload;
+    qk::core::PackageCodec::encode(package, &payload);
+    return m_channel->sendPacket(payload);
+}
+
+void TunnelChannel::_onRecvPackage(Binary& payload) {
+    Package package;
+    qk::core::PackageCodec::decode(payload, &package);
+    if (!package.contains(TunnelKeys::code())) {
+        int arrival = _tick32();
+        ReplyFunction reply = [this, arrival](Package&& answer) {
+            if (answer.isEmpty())
+                return;
+            answer[TunnelKeys::agentTick()] = TunnelValue::fromInt(_elapsed32(arrival));
+            answer[TunnelKeys::agentStamp()] = TunnelValue::fromLong(qk::core::DateTime::now().seconds());
+            _send(answer);
+        };
+        onPackage(package, reply);
+        return;
+    }
+    if (m_awaitingReply) {
+        m_awaitingReply = false;
+        m_lastReply = std::move(package);
+    }
+}
+
+void TunnelChannel::onPackage(Package&, const ReplyFunction& reply) {
+    reply(Package());
+}
+
+bool TunnelChannel::_waitReply(const Package& request, Package* reply, int timeoutMs) {
+    if (!isConnected() || reply == nullptr || !_send(request))
+        return false;
+    m_awaitingReply = true;
+    qk::core::Timer timer(timeoutMs);
+    for (;;) {
+        if (!isConnected() || timer.isTimeout()) {
+            m_awaitingReply = false;
+            return false;
+        }
+        m_selector.run(std::max(1, std::min(SELECT_TICK_MS, timer.remaining())));
+        if (!m_lastReply.isEmpty())
+            break;
+    }
+    *reply = std::move(m_lastReply);
+    m_lastReply.clear();
+    return true;
+}
+
+bool TunnelChannel::request(const Package& request, Package* reply) {
+    Package answer;
+    if (!_waitReply(request, &answer, m_requestTimeoutMs)) {
+        m_lastCode = -1;
+        m_lastMsg = u"请求失败";
+        return false;
+    }
+    m_lastCode = TunnelValue::toInt(answer.value(TunnelKeys::code()));
+    m_lastMsg = TunnelValue::toText(answer.value(TunnelKeys::msg()));
+    bool success = TunnelValue::toText(answer.value(TunnelKeys::code())) == u"0";
+    if (success && reply != nullptr)
+        *reply = std::move(answer);
+    return success;
+}
+
+void TunnelChannel::_abort() {
+    if (m_channel != nullptr)
+        m_channel->abort();
+}
+
+bool TunnelChannel::bind(const String& key) {
+    if (!isConnected())
+        return false;
+    Package bindRequest;
+    bindRequest[TunnelKeys::doKey()] = Binary("bind");
+    bindRequest[TunnelKeys::key()] = TunnelValue::fromText(key);
+    Package reply;
+    if (!request(bindRequest, &reply)) {
+        _abort();
+        return false;
+    }
+    m_boundKey = key;
+    m_sleepMs = std::clamp(TunnelValue::toInt(reply.value(TunnelKeys::sleep())), 0, MAX_SLEEP_MS);
+    return true;
+}
+
+bool TunnelChannel::unbind() {
+    if (!isConnected())
+        return false;
+    m_boundKey.clear();
+    Package unbindRequest;
+    unbindRequest[TunnelKeys::doKey()] = Binary("unbind");
+    return request(unbindRequest);
+}
+
+bool TunnelChannel::ping() {
+    int t0 = _tick32();
+    Package pingRequest;
+    pingRequest[TunnelKeys::doKey()] = Binary("ping");
+    Package reply;
+    if (!_waitReply(pingRequest, &reply, m_requestTimeoutMs)) {
+        m_delay = -1.0;
+        return false;
+    }
+    double rtt = static_cast<double>(_elapsed32(t0));
+    if (m_delay < 0 || m_delay > rtt)
+        m_delay = rtt;
+    else
+        m_delay = 0.8 * m_delay + 0.2 * rtt;
+    return TunnelValue::toText(reply.value(TunnelKeys::code())) == u"0";
+}
+
+void TunnelChannel::tick() {
+    if (!isConnected())
+        return;
+    m_selector.run(SELECT_TICK_MS);
+    if (m_pingTimer.isTimeout()) {
+        m_pingTimer.rearm();
+        if (!ping()) {
+            ForwardLog::line(m_boundKey, u"> Ping失败, 断开服务器");
+            _abort();
+        }
+    }
+    _sleep();
+}
+
+void TunnelChannel::_sleep() {
+    int left = m_sleepMs;
+    while (left > 0 && (!keepRunning || keepRunning())) {
+        int slice = std::min(left, SLEEP_SLICE_MS);
+        qk::core::Thread::sleep(slice);
+        left -= slice;
+    }
+}
+
+} // namespace webtask

@@ -1,0 +1,69 @@
+#include "webtask/task/ForwardTask.h"
+
+#include <algorithm>
+
+#include "core/Assert.h"
+#include "core/Timer.h"
+#include "core/lang/LockGuard.h"
+#include "webtask/forward/ForwardLog.h"
+
+namespace webtask {
+
+namespace {
+
+// Slices of the wait between passes: a stop is seen this quickly.
+constexpr int WAIT_SLICE_MS = 100;
+constexpr int SNAPSHOT_WAIT_MS = 3000;
+constexpr int SNAPSHOT_POLL_MS = 10;
+
+} // namespace
+
+ForwardTask::ForwardTask(AccessControlService* acs, const ForwardOption& option,
+                         const ForwardTimings& timings)
+    : m_acs(acs), m_option(option), m_timings(timings) {
+    QK_ASSERT(m_acs);
+}
+
+ForwardTask::~ForwardTask() = default;
+
+bool ForwardTask::_isRunning() const {
+    return m_runThread != nullptr && m_runThread->state() == qk::core::Thread::State::RUNNING;
+}
+
+void ForwardTask::_log(const qk::core::String& text) const {
+    ForwardLog::line(m_option.key, text);
+}
+
+void ForwardTask::_runPasses(const std::function<void()>& pass) {
+    while (_isRunning()) {
+        qk::core::Timer spacing(m_timings.passSpacingMs);
+        pass();
+        while (!spacing.isTimeout() && _isRunning())
+            qk::core::Thread::sleep(std::min(WAIT_SLICE_MS, std::max(1, spacing.remaining())));
+    }
+}
+
+void ForwardTask::_publishConnections(qk::core::Array<ForwardConnection>&& connections) {
+    qk::core::LockGuard guard(&m_lock);
+    m_connections = std::move(connections);
+}
+
+bool ForwardTask::takeConnections(qk::core::Array<ForwardConnection>& out) {
+    if (m_delay.load() < 0) {
+        out.clear();
+        return true;
+    }
+    m_snapshotReady.store(false);
+    qk::core::Timer limit(SNAPSHOT_WAIT_MS);
+    while (!m_snapshotReady.load()) {
+        if (limit.isTimeout())
+            return false;
+        qk::core::Thread::sleep(SNAPSHOT_POLL_MS);
+    }
+    qk::core::LockGuard guard(&m_lock);
+    out.swap(m_connections);
+    m_connections.clear();
+    return true;
+}
+
+} // namespace webtask

@@ -1,0 +1,148 @@
+#include "webtask/task/TcpForwardTask.h"
+
+#include "net/URL.h"
+#include "webtask/forward/TcpForwardChannel.h"
+#include "webtask/forward/TcpForwardChannelManager.h"
+#include "webtask/forward/TcpTunnelChannel.h"
+#include "webtask/forward/TunnelValue.h"
+#include "webtask/task/AccessControlService.h"
+#include "webtask/task/ForwardTarget.h"
+
+namespace webtask {
+
+using qk::core::Binary;
+using qk::core::String;
+
+TcpForwardTask::TcpForwardTask(AccessControlService* acs, const ForwardOption& option,
+                               const ForwardTimings& timings)
+    : ForwardTask(acs, option, timings) {
+    m_runThread = &m_thread;
+    m_thread.start([this] { _runPasses([this] { _threadLoopTcp(); }); });
+}
+
+TcpForwardTask::~TcpForwardTask() {
+    m_thread.join(-1);
+}
+
+void TcpForwardTask::_threadLoopTcp() {
+    m_delay.store(-1);
+    const String& server = m_option.server;
+    if (server.isEmpty()) {
+        _log(u"> 服务器地址无效");
+        return;
+    }
+    if (m_option.proxy.isEmpty())
+        _log(String(u"> 正在连接到: ") + server);
+    else
+        _log(String(u"> 正在连接到: ") + server + u", 代理: " + m_option.proxy);
+
+    TcpTunnelChannel tunnel(server, qk::net::URL(m_option.proxy), m_timings);
+    tunnel.keepRunning = [this] { return _isRunning(); };
+    if (!tunnel.isConnected()) {
+        _log(String(u"> 连接失败: ") + server);
+        return;
+    }
+    // Declared after the tunnel: destroyed first, so every relayed channel
+    // ends before the connection goes.
+    TcpForwardChannelManager manager(tunnel.selector(), &tunnel, m_timings);
+    _wireCallbacks(tunnel, manager);
+
+    _log(String(u"> 正在绑定通道: ") + server + u" [TCP]");
+    if (!tunnel.bind(m_option.key)) {
+        _log(String(u"> 绑定通道失败: ") + tunnel.lastMsg());
+        return;
+    }
+    _log(u"> 在线");
+    while (_isRunning()) {
+        if (!tunnel.isConnected()) {
+            _log(String(u"> 通道服务器断开: ") + server);
+            break;
+        }
+        tunnel.tick();
+        manager.update();
+        m_delay.store(static_cast<int>(tunnel.delay()));
+        if (m_accessChanged.exchange(false))
+            _kickRefused(tunnel, manager);
+        if (!m_snapshotReady.load()) {
+            _snapshotConnections(manager);
+            m_snapshotReady.store(true);
+        }
+    }
+    tunnel.unbind();
+    m_delay.store(-1);
+}
+
+void TcpForwardTask::_wireCallbacks(TcpTunnelChannel& tunnel, TcpForwardChannelManager& manager) {
+    auto unknown = [this, &tunnel](long long cid) {
+        _log(String(u"> 未找到ID: ") + TunnelValue::fromLong(cid).toString());
+        tunnel.channelDisconnect(cid);
+    };
+    tunnel.onChannelConnect = [this, &tunnel, &manager](long long cid, const qk::net::SocketAddress& peer) {
+        if (!m_acs->isAllowed(peer.ip)) {
+            _log(String(u"> 拦截: ") + peer.ip.toString());
+            tunnel.channelAckConnect(cid, false);
+            return;
+        }
+        qk::net::SocketAddress target = parseForwardTarget(m_option.localAddress, peer);
+        if (target.ip.value == 0 || manager.count() >= MAX_RELAYED_CHANNELS ||
+            manager.create(cid, target, peer) == nullptr)
+            tunnel.channelAckConnect(cid, false);
+    };
+    tunnel.onChannelSend = [&manager, unknown](long long cid, const Binary& data) {
+        if (TcpForwardChannel* channel = manager.find(cid))
+            channel->sendToLocal(data);
+        else
+            unknown(cid);
+    };
+    tunnel.onChannelRecv = [&manager, unknown](long long cid, int length) {
+        if (TcpForwardChannel* channel = manager.find(cid))
+            channel->addSendCredit(length);
+        else
+            unknown(cid);
+    };
+    tunnel.onChannelShutdown = [&manager, unknown](long long cid) {
+        if (TcpForwardChannel* channel = manager.find(cid))
+            channel->shutdown();
+        else
+            unknown(cid);
+    };
+    tunnel.onChannelDisconnect = [&manager, unknown](long long cid) {
+        if (TcpForwardChannel* channel = manager.find(cid))
+            channel->disconnect();
+        else
+            unknown(cid);
+    };
+}
+
+void TcpForwardTask::_kickRefused(TcpTunnelChannel& tunnel, TcpForwardChannelManager& manager) {
+    for (auto& entry : manager.channels()) {
+        TcpForwardChannel* channel = entry.second;
+        if (m_acs->isAllowed(channel->peer().ip))
+            continue;
+        bool connected = channel->state() == TcpForwardChannel::STATE_CONNECTED;
+        channel->disconnect();
+        // The server would otherwise hold the remote player's connection open:
+        // nothing else tells it that this end is gone.
+        if (connected)
+            tunnel.channelDisconnect(channel->cid());
+    }
+}
+
+void TcpForwardTask::_snapshotConnections(const TcpForwardChannelManager& manager) {
+    qk::core::Array<ForwardConnection> connections;
+    for (const auto& entry : manager.channels()) {
+        const TcpForwardChannel* channel = entry.second;
+        ForwardConnection connection;
+        connection.protocol = u"TCP";
+        connection.targetAddress = channel->target();
+        connection.localAddress = channel->local();
+        connection.peerAddress = channel->peer();
+        connection.bytesToLocal = channel->bytesToLocal();
+        connection.bytesFromLocal = channel->bytesFromLocal();
+        connection.startTime = channel->createTime();
+        connections.append(std::move(connection));
+    }
+    _publishConnections(std::move(connections));
+}
+
+} // namespace webtask
