@@ -80,8 +80,9 @@ TEST(AnyTest, ConversionsFollowTheHeldType) {
     };
     for (const Conversion& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.text != u"nan")
+        if (c.text != u"nan") {
             EXPECT_EQ(units(Any::toString(c.value)), c.text);
+        }
         EXPECT_EQ(Any::toBool(c.value), c.truth);
         EXPECT_EQ(Any::toInt(c.value), c.integer);
         EXPECT_EQ(Any::toLong(c.value), c.wide);
@@ -132,8 +133,9 @@ TEST(AnyTest, TypeAndKindNameTheHeldType) {
         EXPECT_TRUE(c.value.type() == c.type) << static_cast<int>(c.kind);
         EXPECT_EQ(c.value.kind(), c.kind);
         EXPECT_EQ(c.value.isEmpty(), c.kind == Any::Kind::EMPTY);
-        if (c.kind != Any::Kind::EMPTY)
+        if (c.kind != Any::Kind::EMPTY) {
             EXPECT_TRUE(c.value.type() != Type());
+        }
     }
     EXPECT_TRUE(Any::EMPTY.isEmpty());
 }
