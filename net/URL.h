@@ -15,7 +15,7 @@ public:
     URL();
     URL(const core::String& text);
     URL(const char16_t* text);
-    virtual ~URL();
+    ~URL();
 
     URL(const URL&) = default;
     URL& operator=(const URL&) = default;

@@ -13,7 +13,7 @@ public:
     CookieJar() = default;
     // As load(text).
     explicit CookieJar(const core::String& text);
-    virtual ~CookieJar() = default;
+    ~CookieJar() = default;
 
     // Replaces all four fields of the cookie with an equal domain and name
     // (exact comparison), or appends it.

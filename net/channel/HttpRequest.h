@@ -15,7 +15,7 @@ public:
     HttpRequest(HttpRequest&&) noexcept = default;
     HttpRequest& operator=(const HttpRequest&) = default;
     HttpRequest& operator=(HttpRequest&&) noexcept = default;
-    virtual ~HttpRequest() = default;
+    ~HttpRequest() = default;
 
     core::String method;  // "GET", "POST", ...
     core::String path;    // the request target, written unchanged

@@ -14,7 +14,7 @@ public:
     HttpResponse(HttpResponse&&) noexcept = default;
     HttpResponse& operator=(const HttpResponse&) = default;
     HttpResponse& operator=(HttpResponse&&) noexcept = default;
-    virtual ~HttpResponse() = default;
+    ~HttpResponse() = default;
 
     // The value of a header, its name matched without regard to ASCII case;
     // values under names that differ only in case are joined by CR LF in key
