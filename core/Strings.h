@@ -1,7 +1,5 @@
 #pragma once
 
-#include <initializer_list>
-
 #include "core/Array.h"
 #include "core/String.h"
 
@@ -12,10 +10,10 @@ namespace qk::core {
 class Strings : public Array<String> {
 public:
     Strings() = default;
-    Strings(std::initializer_list<String> values) : Array<String>(values) {}
     // Splits text at every occurrence of separator. An empty text gives no
     // element, an empty separator the whole text; a text that ends with the
-    // separator ends with an empty element.
+    // separator ends with an empty element. (There is no list constructor:
+    // Strings{text, separator} would silently make two elements.)
     Strings(const String& text, const String& separator);
     Strings(const Strings&) = default;
     Strings(Strings&&) noexcept = default;

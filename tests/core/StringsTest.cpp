@@ -59,7 +59,7 @@ TEST(StringsTest, JoinPutsTheSeparatorOnlyBetween) {
         list.join(&out, c.separator);
         EXPECT_EQ(out, String(c.joined));
     }
-    Strings list{u"x", u"y"};
+    Strings list(u"x,y", u",");
     EXPECT_EQ(list.toString(), String(u"xy"));
     list.join(nullptr, u",");
 }
