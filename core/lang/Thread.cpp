@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <string>
 #include <thread>
 
 #include <pthread.h>
@@ -12,6 +11,7 @@
 #include "core/Assert.h"
 #include "core/Binary.h"
 #include "core/Exception.h"
+#include "core/Integer.h"
 #include "core/String.h"
 #include "core/System.h"
 #include "core/platform/ThreadRandom.h"
@@ -23,14 +23,6 @@ namespace {
 constexpr int kStopped = static_cast<int>(Thread::State::STOPPED);
 constexpr int kRunning = static_cast<int>(Thread::State::RUNNING);
 constexpr int kStopping = static_cast<int>(Thread::State::STOPPING);
-
-String fromAscii(const std::string& text) {
-    String out;
-    for (char c : text) {
-        out.append(static_cast<char16_t>(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 } // namespace
 
@@ -113,7 +105,7 @@ void Thread::_run() {
     } catch (const Exception& e) {
         Assert::raise(prefix + e.toString(), System::applicationPath(), -1);
     } catch (int value) {
-        Assert::raise(prefix + fromAscii(std::to_string(value)), System::applicationPath(), -1);
+        Assert::raise(prefix + Integer(value).toString(), System::applicationPath(), -1);
     } catch (const char* text) {
         Assert::raise(prefix + Binary(text).toString(), System::applicationPath(), -1);
     } catch (...) {
