@@ -3,13 +3,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include <unistd.h>
 
 #include "core/Binary.h"
 #include "core/DateTime.h"
 #include "core/File.h"
+#include "core/Integer.h"
 #include "core/Path.h"
 #include "core/String.h"
 #include "core/System.h"
@@ -34,10 +34,6 @@ const char* relativeSourcePath(const char* file) {
     }
     std::size_t rootLength = selfLength - tailLength;
     return std::strncmp(file, kSelf, rootLength) == 0 ? file + rootLength : file;
-}
-
-std::u16string ascii(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
 }
 
 } // namespace
@@ -75,7 +71,7 @@ void Assert::fileHandler(const String& report, const String& file, int line) {
     String block = u"Program assert lunched.\r\n";
     block += u"- Time:   " + DateTime::now().toString() + u"\r\n";
     block += u"- File:   " + file + u"\r\n";
-    block += u"- Line:   " + String(ascii(std::to_string(line))) + u"\r\n";
+    block += u"- Line:   " + Integer(line).toString() + u"\r\n";
     block += u"- Report: " + report + u"\r\n";
     block += u"\r\n";
     // File::append writes the block with one write on an O_APPEND descriptor:

@@ -1,9 +1,9 @@
 #include "core/Exception.h"
 
-#include <charconv>
-#include <string_view>
 #include <typeinfo>
 
+#include "core/Double.h"
+#include "core/Integer.h"
 #include "core/String.h"
 #include "core/Type.h"
 
@@ -11,26 +11,18 @@ namespace qk::core {
 
 namespace {
 
-// The fixed texts are ASCII, so widening byte by byte is exact.
-std::u16string widen(std::string_view ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
-std::u16string decimal(long long value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return widen(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
-}
-
-// The "%.15lg" form, without the locale's decimal separator.
-std::u16string shortestDouble(double value) {
-    char buffer[48];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    return widen(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
-}
-
 std::u16string units(const String& text) {
     return std::u16string(text.data(), static_cast<std::size_t>(text.length()));
+}
+
+// Decimal and "%.15lg" texts come from the number wrappers, so a message shows
+// a number exactly as the rest of the system writes it.
+std::u16string decimal(int value) {
+    return units(Integer(value).toString());
+}
+
+std::u16string shortestDouble(double value) {
+    return units(Double(value).toString());
 }
 
 } // namespace

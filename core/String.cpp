@@ -771,6 +771,24 @@ bool String::toBool() const {
     return true;
 }
 
+namespace {
+
+// The shape every encoding shares: sized to the worst case (bytesPerUnit a
+// unit, plus the terminator), converted up to the first zero unit, trimmed to
+// the count; a converter failure leaves out empty.
+void encodeInto(platform::CodePage codePage, int bytesPerUnit, const char16_t* units, int length,
+                Binary* out) {
+    if (length == 0) {
+        out->clear();
+        return;
+    }
+    out->setLength(length * bytesPerUnit + 1);
+    int n = platform::wideCharToMultiByte(codePage, units, length, out->data(), out->length() + 1);
+    n > 0 ? out->setLength(n - 1) : out->clear();
+}
+
+} // namespace
+
 Binary String::toBinary() const {
     Binary out;
     toBinary(&out);
@@ -778,19 +796,11 @@ Binary String::toBinary() const {
 }
 
 void String::toBinary(Binary* out) const {
-    if (out == nullptr) {
-        return;
-    }
-    if (m_length == 0) {
-        out->clear();
-        return;
-    }
     // Three bytes a unit is the UTF-8 worst case (a pair of surrogates makes
     // four bytes out of two units).
-    out->setLength(m_length * 3 + 1);
-    int n = platform::wideCharToMultiByte(platform::CodePage::UTF8, m_data, m_length, out->data(),
-                                          out->length() + 1);
-    n > 0 ? out->setLength(n - 1) : out->clear();
+    if (out != nullptr) {
+        encodeInto(platform::CodePage::UTF8, 3, m_data, m_length, out);
+    }
 }
 
 Binary String::toOemBinary() const {
@@ -800,17 +810,9 @@ Binary String::toOemBinary() const {
 }
 
 void String::toOemBinary(Binary* out) const {
-    if (out == nullptr) {
-        return;
+    if (out != nullptr) {
+        encodeInto(platform::CodePage::OEM, 4, m_data, m_length, out);
     }
-    if (m_length == 0) {
-        out->clear();
-        return;
-    }
-    out->setLength(m_length * 4 + 1);
-    int n = platform::wideCharToMultiByte(platform::CodePage::OEM, m_data, m_length, out->data(),
-                                          out->length() + 1);
-    n > 0 ? out->setLength(n - 1) : out->clear();
 }
 
 // ---- operators ----

@@ -8,6 +8,31 @@
 
 namespace qk::core::platform {
 
+namespace {
+
+// Hands the bytes not yet taken to put (bytes, count, bytes done so far) until
+// all n are taken; EINTR retries, any other failure or a zero count gives false.
+template <typename Put> bool _writeEvery(const void* data, int n, Put put) {
+    const char* p = static_cast<const char*>(data);
+    int done = 0;
+    while (done < n) {
+        ssize_t taken = put(p + done, n - done, done);
+        if (taken < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (taken == 0) {
+            return false;
+        }
+        done += static_cast<int>(taken);
+    }
+    return true;
+}
+
+} // namespace
+
 void closeDescriptor(int fd) {
     if (fd >= 0) {
         ::close(fd);
@@ -39,23 +64,8 @@ int readSome(int fd, void* buffer, int n) {
 }
 
 bool writeAll(int fd, const void* data, int n) {
-    const char* p = static_cast<const char*>(data);
-    int left = n;
-    while (left > 0) {
-        ssize_t put = ::write(fd, p, static_cast<size_t>(left));
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (put == 0) {
-            return false;
-        }
-        p += put;
-        left -= static_cast<int>(put);
-    }
-    return true;
+    return _writeEvery(
+        data, n, [fd](const char* p, int left, int) { return ::write(fd, p, static_cast<size_t>(left)); });
 }
 
 int readAt(int fd, void* buffer, int n, long long offset) {
@@ -78,22 +88,9 @@ int readAt(int fd, void* buffer, int n, long long offset) {
 }
 
 bool writeAt(int fd, const void* data, int n, long long offset) {
-    const char* p = static_cast<const char*>(data);
-    int total = 0;
-    while (total < n) {
-        ssize_t put = ::pwrite(fd, p + total, static_cast<size_t>(n - total), offset + total);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (put == 0) {
-            return false;
-        }
-        total += static_cast<int>(put);
-    }
-    return true;
+    return _writeEvery(data, n, [fd, offset](const char* p, int left, int done) {
+        return ::pwrite(fd, p, static_cast<size_t>(left), offset + done);
+    });
 }
 
 int pollReadable(int fd) {
