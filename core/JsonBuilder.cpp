@@ -77,8 +77,15 @@ public:
                     _put(u',');
                     _newline();
                 }
-                if (i + 1 < count)
-                    items[i + 1].prefetch();
+                // The holder two items ahead, and the first entry of the
+                // next item when it is an object (its holder came in already).
+                if (i + 2 < count)
+                    items[i + 2].prefetch();
+                if (i + 1 < count && items[i + 1].kind() == Any::Kind::OBJECT) {
+                    const Dictionary<Any>& next = items[i + 1].held<Dictionary<Any>>();
+                    if (!next.isEmpty())
+                        __builtin_prefetch(&*next.begin());
+                }
                 value(items[i]);
             }
             --m_indent;
@@ -95,8 +102,17 @@ public:
             // Each entry's key, value and text lie in separate blocks: asking
             // for the next entry's while writing this one hides the wait.
             auto end = object.end();
+            auto next = object.begin();
             for (auto it = object.begin(); it != end;) {
-                auto next = std::next(it);
+                if (next == it)
+                    next = std::next(it);
+                // Two entries ahead: the walk to the one after next starts
+                // now and overlaps with writing this entry.
+                auto ahead = next != end ? std::next(next) : end;
+                if (ahead != end) {
+                    __builtin_prefetch(ahead->first.data());
+                    ahead->second.prefetch();
+                }
                 if (next != end) {
                     __builtin_prefetch(next->first.data());
                     next->second.prefetch();
@@ -109,6 +125,7 @@ public:
                     _newline();
                 }
                 it = next;
+                next = ahead;
             }
             --m_indent;
         }
