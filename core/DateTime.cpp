@@ -200,8 +200,9 @@ DateTime::Fields DateTime::_fields() const {
 
 long long DateTime::_fromLocal(long long year, long long month, long long day, long long hour,
                                long long minute, long long second) {
-    // Times before the epoch are not times of this system (the C runtime of its
-    // original platform rejects them too): they read as a failed conversion.
+    // Times before the epoch are not times of this system (records, logs and
+    // schedules all lie after it): they read as a failed conversion, like a
+    // text that does not convert.
     const long long t = platform::makeLocalTime({year, month, day, hour, minute, second});
     return t < 0 ? 0 : t;
 }
