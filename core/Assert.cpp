@@ -36,6 +36,18 @@ const char* relativeSourcePath(const char* file) {
     return std::strncmp(file, kSelf, rootLength) == 0 ? file + rootLength : file;
 }
 
+// The report block every handler shows, each line ended by "\r\n" and the
+// block by an empty line, so blocks appended one after another stay apart.
+String reportBlock(const String& report, const String& file, int line) {
+    String block = u"Program assert lunched.\r\n";
+    block += u"- Time:   " + DateTime::now().toString() + u"\r\n";
+    block += u"- File:   " + file + u"\r\n";
+    block += u"- Line:   " + Integer(line).toString() + u"\r\n";
+    block += u"- Report: " + report + u"\r\n";
+    block += u"\r\n";
+    return block;
+}
+
 } // namespace
 
 void Assert::raise(const String& report, const String& file, int line) {
@@ -67,17 +79,16 @@ bool Assert::setHandler(Handler handler, Handler* old) {
 void Assert::fileHandler(const String& report, const String& file, int line) {
     String directory = System::applicationDirectory();
     String path = directory.isEmpty() ? String(u"assert.log") : directory + Path::separator + u"assert.log";
-
-    String block = u"Program assert lunched.\r\n";
-    block += u"- Time:   " + DateTime::now().toString() + u"\r\n";
-    block += u"- File:   " + file + u"\r\n";
-    block += u"- Line:   " + Integer(line).toString() + u"\r\n";
-    block += u"- Report: " + report + u"\r\n";
-    block += u"\r\n";
     // File::append writes the block with one write on an O_APPEND descriptor:
     // blocks of threads failing at the same moment never mix. A failure to
     // write is ignored; the process ends either way.
-    File::append(path, block.toBinary());
+    File::append(path, reportBlock(report, file, line).toBinary());
+}
+
+void Assert::consoleHandler(const String& report, const String& file, int line) {
+    Binary bytes = reportBlock(report, file, line).toOemBinary();
+    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.length()), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace qk::core

@@ -23,6 +23,9 @@ public:
     // The default handler: appends a block to "assert.log" beside the
     // executable. A failure to write is ignored.
     static void fileHandler(const String& report, const String& file, int line);
+    // The same block on standard output in the OEM code page (the console's);
+    // installed by nothing, for programs that prefer their console.
+    static void consoleHandler(const String& report, const String& file, int line);
 };
 
 } // namespace qk::core

@@ -19,6 +19,7 @@
 
 #include "core/Binary.h"
 #include "core/String.h"
+#include "core/platform/CodePage.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -239,6 +240,15 @@ TEST(AssertTest, TrueExpressionIsEvaluatedOnceAndReturns) {
     auto check = [&] { return ++calls == 1; };
     QK_ASSERT(check());
     EXPECT_EQ(1, calls);
+}
+
+TEST(AssertTest, ConsoleHandlerPrintsTheBlockInTheOemCodePage) {
+    platform::setLegacyCharset("GBK");
+    ::testing::internal::CaptureStdout();
+    Assert::consoleHandler(String(u"\u4E2D == 0"), String(u"lang/Thread"), -1);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    platform::setLegacyCharset(nullptr);
+    EXPECT_EQ(block("lang/Thread", "-1", "\xD6\xD0 == 0"), maskTimes(out));
 }
 
 TEST(AssertTest, NullHandlerIsRefused) {
