@@ -89,8 +89,9 @@ void SocketEventSelector::_poll(int ms) {
         return;
     }
     // One wait over every interested handler: descriptors of any value, and no
-    // batches that would poll the early ones with a zero time-out.
-    if (m_poll.wait(ms) <= 0) {
+    // batches that would poll the early ones with a zero time-out. Interest
+    // without any known event bit waits for nothing.
+    if (m_poll.count() == 0 || m_poll.wait(ms) <= 0) {
         return;
     }
     for (int i = 0; i < m_asked.count(); ++i) {
