@@ -33,10 +33,19 @@ void _ignoreSigpipe() {
     sigaction(SIGPIPE, &action, nullptr);
 }
 
+// As many descriptors as the socket selector can watch: more would only be
+// inherited by every child, some of which size tables by the limit.
+constexpr rlim_t DESCRIPTOR_LIMIT = 65536;
+
 void _raiseDescriptorLimit() {
     struct rlimit limit = {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return;
+    }
+    rlim_t wanted = limit.rlim_max < DESCRIPTOR_LIMIT ? limit.rlim_max : DESCRIPTOR_LIMIT;
+    // Never lowered: whoever started us may have wanted more.
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
 }

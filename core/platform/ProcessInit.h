@@ -9,8 +9,8 @@ namespace qk::core::platform {
 //   would then inherit by accident;
 // - SIGPIPE is ignored: a write to a child or peer that has just gone must fail
 //   with EPIPE, not end the program;
-// - the soft limit of open descriptors is raised to the hard limit (the tunnel
-//   engine keeps one socket per relayed connection).
+// - the soft limit of open descriptors is raised to min(hard limit, 65536),
+//   never lowered (the tunnel engine keeps one socket per relayed connection).
 // Safe to call more than once; call it from the main thread only.
 void initProcess();
 

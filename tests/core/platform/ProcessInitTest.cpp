@@ -78,7 +78,8 @@ TEST(ProcessInitTest, SigpipeIgnoredAndDescriptorLimitRaised) {
         }
         struct rlimit after = {};
         getrlimit(RLIMIT_NOFILE, &after);
-        if (after.rlim_cur != after.rlim_max) {
+        rlim_t wanted = after.rlim_max < 65536 ? after.rlim_max : 65536;
+        if (limit.rlim_max > 64 && after.rlim_cur != wanted) {
             return 2;
         }
         // A write to a pipe without reader fails instead of ending us.
@@ -90,6 +91,37 @@ TEST(ProcessInitTest, SigpipeIgnoredAndDescriptorLimitRaised) {
         return write(fds[1], "x", 1) == -1 ? 0 : 4;
     });
     EXPECT_EQ(code, 0);
+}
+
+// The soft limit goes up to at most 65536 (what the tunnel engine's selector
+// can use), and a soft limit already above that stays. Needs a hard limit
+// above the cap: the machine's own, or one raised with privilege.
+TEST(ProcessInitTest, DescriptorLimitIsRaisedToTheCapAndNeverLowered) {
+    constexpr int NOT_POSSIBLE = 10;
+    static rlim_t soft;
+    for (rlim_t wanted : {rlim_t{64}, rlim_t{65535}, rlim_t{65536}, RLIM_INFINITY}) {
+        soft = wanted;
+        int code = inChild([] {
+            struct rlimit limit = {};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            if (limit.rlim_max <= 65536) {
+                limit.rlim_max = 131072;
+            }
+            limit.rlim_cur = soft == RLIM_INFINITY ? limit.rlim_max : soft;
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                return NOT_POSSIBLE;
+            }
+            qk::core::platform::initProcess();
+            struct rlimit after = {};
+            getrlimit(RLIMIT_NOFILE, &after);
+            rlim_t expected = limit.rlim_cur > 65536 ? limit.rlim_cur : 65536;
+            return after.rlim_cur == expected && after.rlim_max == limit.rlim_max ? 0 : 1;
+        });
+        if (code == NOT_POSSIBLE) {
+            GTEST_SKIP() << "no hard descriptor limit above 65536 on this machine";
+        }
+        EXPECT_EQ(code, 0) << "soft limit " << wanted;
+    }
 }
 
 } // namespace
