@@ -173,9 +173,15 @@ bool UdpSocketChannel::_writeStep() {
         !m_socket.wait(false, true, false, 0)) {
         return false;
     }
+    const Datagram& first = m_sendQueue.front();
+    int sent = m_socket.sendTo(first.data, 0, first.data.length(), first.to);
+    if (sent < 0 && m_socket.lastFailureTransient()) {
+        // Writability that the send does not find: the datagram waits for the
+        // next report instead of being lost.
+        return false;
+    }
     Datagram datagram;
     m_sendQueue.pop(&datagram);
-    int sent = m_socket.sendTo(datagram.data, 0, datagram.data.length(), datagram.to);
     // A refused datagram is dropped; the channel stays open.
     if (sent >= 0 && onSent) {
         onSent(sent, datagram.to);
