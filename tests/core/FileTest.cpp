@@ -64,6 +64,16 @@ TEST_F(FileTest, ReadCases) {
     EXPECT_FALSE(File::read(at("data.bin"), nullptr));
 }
 
+TEST_F(FileTest, FileTooLargeForAByteStringIsAFailedRead) {
+    // Sparse: no disk space or memory is spent on the gigabyte.
+    m_sandbox.write("huge.bin", "");
+    ASSERT_EQ(truncate(m_sandbox.file("huge.bin").c_str(), 1LL << 30), 0);
+    Binary out = bytes("untouched");
+    EXPECT_FALSE(File::read(at("huge.bin"), &out));
+    EXPECT_EQ(raw(out), "untouched");
+    EXPECT_EQ(File::read(at("huge.bin")).length(), 0);
+}
+
 TEST_F(FileTest, BackslashPathsReachTheSameFile) {
     std::string windowsStyle = m_sandbox.path() + "\\settings.cfg";
     EXPECT_TRUE(File::write(text(windowsStyle), bytes("k{v}")));
