@@ -307,7 +307,7 @@ bool parsePackage(const char* p, size_t n, Values* out) {
 class StandInTunnelServer {
 public:
     // Bytes of remote data per channel_send package.
-    static constexpr size_t CHUNK = 16384;
+    static constexpr size_t CHUNK = 8192;
 
     StandInTunnelServer() {
         m_tunnelListener = listenLoopback(&m_tunnelPort);
@@ -747,8 +747,25 @@ int main(int argc, char** argv) {
         engineUs = pingPong(server.publicPort(), rounds);
         finishChild(pid);
     }
+    double plainUs;
+    {
+        // One plain relay hop, to show what an extra process on the path
+        // costs by itself.
+        Echo echo;
+        int relayPort = 0;
+        int relayListener = listenLoopback(&relayPort);
+        pid_t pid = fork();
+        if (pid == 0)
+            runPlainRelay(relayListener, echo.port());
+        close(relayListener);
+        plainUs = pingPong(relayPort, rounds);
+        finishChild(pid);
+    }
     std::printf("64-byte ping-pong, %d rounds: direct %.1f us, through the engine %.1f us, added %.1f us\n",
                 rounds, directUs, engineUs, engineUs - directUs);
+    std::printf("  (that path has two extra hops, the stand-in tunnel server and the engine;\n"
+                "   one plain relay hop alone adds %.1f us)\n",
+                plainUs - directUs);
 
     // 3. Many connections.
     {

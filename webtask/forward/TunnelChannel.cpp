@@ -31,6 +31,9 @@ constexpr int SOCKET_BUFFER_BYTES = 65536;
 constexpr int FRAME_BUFFER_LIMIT = 10485760;
 constexpr int FRAME_KEEP_CAPACITY = 10240;
 constexpr int KEPT_BUFFER_BYTES = 65536;
+// Capacity the encoding buffer keeps between packages (a relayed chunk and its
+// keys fit); a larger one, after a big datagram, is given back.
+constexpr int ENCODE_KEEP_CAPACITY = 65536;
 // The bind reply's "sleep" is the server's to choose; stopping a forward
 // waits for the task thread, so the sleep is bounded and sliced.
 constexpr int MAX_SLEEP_MS = 1000;
@@ -101,9 +104,15 @@ int TunnelChannel::backlog() const {
 bool TunnelChannel::_send(const Package& package) {
     if (!isConnected())
         return false;
-    Binary payload;
-    qk::core::PackageCodec::encode(package, &payload);
-    return m_channel->sendPacket(payload);
+    // Encoded into a buffer that keeps its capacity: a package per chunk of
+    // relayed data would otherwise grow a fresh buffer step by step.
+    qk::core::PackageCodec::encode(package, &m_encodeBuffer);
+    bool sent = m_channel->sendPacket(m_encodeBuffer);
+    if (m_encodeBuffer.capacity() > ENCODE_KEEP_CAPACITY) {
+        Binary released;
+        m_encodeBuffer.swap(released);
+    }
+    return sent;
 }
 
 void TunnelChannel::_onRecvPackage(Binary& payload) {

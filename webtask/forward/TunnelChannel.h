@@ -97,6 +97,7 @@ private:
     qk::core::String m_boundKey;
     int m_sleepMs = 0;
     int m_requestTimeoutMs;
+    qk::core::Binary m_encodeBuffer;
 };
 
 } // namespace webtask
