@@ -317,3 +317,35 @@ TEST_F(TcpRelayTest, CongestedTunnelQueuesChannelPackagesWhileRequestsGoAhead) {
     EXPECT_GT(sendsAfterPing, 3);
     EXPECT_TRUE(relayed == data);
 }
+
+TEST_F(TcpRelayTest, CreditIsHeldBackWhileTheTunnelIsCongestedAndAppliedLater) {
+    LocalTcpPeer source(false);
+    openChannel(21, source.port());
+    ASSERT_TRUE(qk::test::waitFor([&] { return source.accepted() == 1; }));
+    m_server.pause(m_conn);
+    const size_t granted = 12 * 1024 * 1024;
+    const size_t late = 1000;
+    std::string data = qk::test::patternBytes(granted + 64 * 1024, 21);
+    source.sendToFirst(data);
+    grant(21, static_cast<long long>(granted));
+    ASSERT_TRUE(qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->isCongested(); }); },
+                                  std::chrono::milliseconds(15000)));
+    // More credit now is held, not handed to the local connection.
+    grant(21, static_cast<long long>(late));
+    ASSERT_TRUE(qk::test::waitFor(
+        [&] { return m_runner.call([this] { return m_manager->find(21)->holdsCredit(); }); }));
+    EXPECT_EQ(m_runner.call([this] { return m_manager->find(21)->readCredit(); }), 0);
+    m_server.resume(m_conn);
+
+    // Everything granted arrives, the held credit included, in order.
+    std::string relayed;
+    while (relayed.size() < granted + late) {
+        auto pkg = m_server.expect(m_conn, 10000);
+        ASSERT_TRUE(pkg.ok()) << relayed.size();
+        if (pkg.cmd() == "channel_send")
+            relayed += pkg.get("buffer");
+    }
+    EXPECT_EQ(relayed.size(), granted + late);
+    EXPECT_TRUE(relayed == data.substr(0, granted + late));
+    EXPECT_FALSE(m_runner.call([this] { return m_manager->find(21)->holdsCredit(); }));
+}

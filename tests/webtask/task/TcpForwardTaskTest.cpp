@@ -219,3 +219,50 @@ TEST_F(TcpForwardTaskTest, StopDuringTheWaitBetweenPassesIsQuick) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(contains(out, "<task***> 连接失败: " + refused)) << out;
 }
+
+TEST_F(TcpForwardTaskTest, ConnectsBeyondTheChannelLimitAreRefused) {
+    // A listener that never accepts: past its backlog the connects stay
+    // under way, so every channel stays alive.
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(listener, 1);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    int port = ntohs(addr.sin_port);
+
+    m_server.answerBindAndPing();
+    webtask::ForwardTimings timings = qk::test::shortTimings();
+    timings.connectTimeoutMs = 30000;
+    auto task = std::make_unique<TcpForwardTask>(
+        &m_acs, makeOption(m_server.address(), "task-key-1", "TCP", "127.0.0.1:" + std::to_string(port)),
+        timings);
+    int conn = acceptBound();
+    const int limit = TcpForwardTask::MAX_RELAYED_CHANNELS;
+    std::vector<StandInServer::Values> batch;
+    for (long long cid = 1; cid <= limit + 1; ++cid) {
+        batch.push_back(connectPackage(cid));
+        if (batch.size() == 512 || cid == limit + 1) {
+            m_server.batch(conn, batch);
+            batch.clear();
+        }
+    }
+    bool refusedLast = false;
+    int refusedOthers = 0;
+    for (int i = 0; i < 3 * limit && !refusedLast; ++i) {
+        auto pkg = m_server.expect(conn, 5000);
+        ASSERT_TRUE(pkg.ok());
+        if (pkg.cmd() != "channel_ack_connect" || pkg.get("connected") != "false")
+            continue;
+        if (pkg.get("cid") == std::to_string(limit + 1))
+            refusedLast = true;
+        else
+            ++refusedOthers;
+    }
+    EXPECT_TRUE(refusedLast);
+    EXPECT_EQ(refusedOthers, 0);
+    task.reset();
+    close(listener);
+}
