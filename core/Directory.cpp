@@ -164,8 +164,16 @@ bool Directory::copy(const String& from, const String& to) {
     if (!_makeDirectories(target)) {
         return false;
     }
+    // Parents come before their sub-folders, so each level is made real
+    // before anything is written below it.
     for (const std::string& sub : _directories(source, true)) {
-        if (!_makeDirectories(target + "/" + sub)) {
+        std::string folder = target + "/" + sub;
+        // A link that an earlier copy left where this tree has a folder gives
+        // way: writing through it would put files outside the target.
+        if (platform::isLink(folder) && !platform::removeFile(folder)) {
+            return false;
+        }
+        if (!_makeDirectories(folder)) {
             return false;
         }
     }

@@ -35,7 +35,8 @@ public:
     // skipped.
     static void clear(const String& path);
     // Copies a folder tree into to (created when missing), replacing existing
-    // files; links are copied as links. Stops at the first failure.
+    // files; links are copied as links, and a link in the target where the
+    // tree has a folder is replaced by the folder. Stops at the first failure.
     static bool copy(const String& from, const String& to);
 
     // Last modification of the folder itself; 0 (the epoch) when absent.

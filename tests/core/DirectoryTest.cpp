@@ -142,6 +142,22 @@ TEST_F(DirectoryTest, LinksAreEntriesNeverDescended) {
     EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("outside/secret")), "keep me");
 }
 
+TEST_F(DirectoryTest, CopyNeverWritesThroughALinkInTheTarget) {
+    // An earlier copy left a link where the new tree has a real folder.
+    m_sandbox.write("outside/keep", "old");
+    m_sandbox.write("dst/x", "x");
+    ASSERT_EQ(symlink(m_sandbox.file("outside").c_str(), m_sandbox.file("dst/data").c_str()), 0);
+    m_sandbox.write("pkg/data/keep", "new");
+    m_sandbox.write("pkg/data/more", "more");
+    EXPECT_TRUE(Directory::copy(at("pkg"), at("dst")));
+    EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("outside/keep")), "old");
+    EXPECT_NE(access(m_sandbox.file("outside/more").c_str(), F_OK), 0);
+    struct stat info = {};
+    ASSERT_EQ(lstat(m_sandbox.file("dst/data").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode)) << "the link gives way to the folder";
+    EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("dst/data/keep")), "new");
+}
+
 TEST_F(DirectoryTest, ClearEmptiesAndKeepsTheFolder) {
     tree("t");
     chmod(m_sandbox.file("t/a/b/f3").c_str(), 0444);
