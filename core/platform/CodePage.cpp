@@ -325,18 +325,29 @@ std::string legacyCharset() {
     return localeCharset();
 }
 
+namespace {
+
+// Whether our UTF-8 codec converts n units or bytes in codePage; when not,
+// *charset receives the iconv name of the locale charset that does. Nothing
+// to convert needs no charset.
+bool usesOwnCodec(CodePage codePage, int n, std::string* charset) {
+    if (codePage == CodePage::UTF8 || n == 0) {
+        return true;
+    }
+    *charset = legacyCharset();
+    return usesUtf8Codec(*charset);
+}
+
+} // namespace
+
 int multiByteToWideChar(CodePage codePage, const char* src, int srcLength, char16_t* dst, int dstCapacity) {
     if (dst == nullptr || dstCapacity < 1) {
         return 0;
     }
     int n = src == nullptr || srcLength <= 0 ? 0 : bytesBeforeZero(src, srcLength);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(src);
-    if (codePage == CodePage::UTF8) {
-        return decodeUtf8(bytes, n, dst, dstCapacity);
-    }
-    std::string charset = legacyCharset();
-    if (usesUtf8Codec(charset) || n == 0) {
-        return decodeUtf8(bytes, n, dst, dstCapacity);
+    std::string charset;
+    if (usesOwnCodec(codePage, n, &charset)) {
+        return decodeUtf8(reinterpret_cast<const unsigned char*>(src), n, dst, dstCapacity);
     }
     return decodeLegacy(charset, src, n, dst, dstCapacity);
 }
@@ -346,11 +357,8 @@ int wideCharToMultiByte(CodePage codePage, const char16_t* src, int srcLength, c
         return 0;
     }
     int n = src == nullptr || srcLength <= 0 ? 0 : unitsBeforeZero(src, srcLength);
-    if (codePage == CodePage::UTF8) {
-        return encodeUtf8(src, n, dst, dstCapacity);
-    }
-    std::string charset = legacyCharset();
-    if (usesUtf8Codec(charset) || n == 0) {
+    std::string charset;
+    if (usesOwnCodec(codePage, n, &charset)) {
         return encodeUtf8(src, n, dst, dstCapacity);
     }
     return encodeLegacy(charset, src, n, dst, dstCapacity);
