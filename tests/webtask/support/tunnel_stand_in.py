@@ -85,6 +85,7 @@ class Conn:
         self.id = cid
         self.sock = sock
         self.send_lock = threading.Lock()
+        self.pump_lock = threading.Lock()
         self.cond = threading.Condition()
         self.queue = deque()
         self.closed = False
@@ -174,16 +175,19 @@ class Conn:
         return True
 
     def pump(self, cid):
-        while True:
-            with self.cond:
-                m = self.managed.get(cid)
-                if m is None or not m.out or m.window <= 0:
-                    return
-                n = min(len(m.out), m.window, CHUNK)
-                data = bytes(m.out[:n])
-                del m.out[:n]
-                m.window -= n
-            self.send_package({"do": b"channel_send", "cid": str(cid).encode(), "buffer": data})
+        # Both the command thread and the reader thread pump; taking a chunk
+        # and sending it is one step, or two pumps could swap their chunks.
+        with self.pump_lock:
+            while True:
+                with self.cond:
+                    m = self.managed.get(cid)
+                    if m is None or not m.out or m.window <= 0:
+                        return
+                    n = min(len(m.out), m.window, CHUNK)
+                    data = bytes(m.out[:n])
+                    del m.out[:n]
+                    m.window -= n
+                self.send_package({"do": b"channel_send", "cid": str(cid).encode(), "buffer": data})
 
     def expect(self, ms):
         deadline = time.monotonic() + ms / 1000.0
