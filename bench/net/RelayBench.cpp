@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -361,51 +362,67 @@ Stream channels(long long total) {
     return s;
 }
 
-// Microseconds per 64-byte round trip from client to an echo behind `via`.
-template <typename Setup> double pingPong(int iterations, Setup setup) {
-    int client = -1, server = -1;
-    std::function<void()> relay;
-    std::function<void()> stopRelay;
-    setup(&client, &server, &relay, &stopRelay);
-    noDelay(client);
-    noDelay(server);
-    std::thread echo([server, iterations] {
-        char b[64];
-        for (int i = 0; i < iterations; ++i) {
+// One path for 64-byte round trips: a client, an echo behind it, and
+// whatever relays between them on its own thread until stopped.
+struct EchoPath {
+    EchoPath(int clientFd, int serverFd, std::function<void(const std::atomic<bool>*)> relayLoop)
+        : client(clientFd), server(serverFd) {
+        noDelay(client);
+        noDelay(server);
+        echo = std::thread([this] {
+            char b[64];
+            for (;;) {
+                size_t got = 0;
+                while (got < 64) {
+                    ssize_t r = recv(server, b + got, 64 - got, 0);
+                    if (r <= 0) {
+                        return;
+                    }
+                    got += static_cast<size_t>(r);
+                }
+                send(server, b, 64, MSG_NOSIGNAL);
+            }
+        });
+        relay = std::thread([this, relayLoop] { relayLoop(&stop); });
+    }
+    ~EchoPath() {
+        stop.store(true);
+        relay.join();
+        shutdown(server, SHUT_RDWR);
+        echo.join();
+        close(client);
+        close(server);
+    }
+    // Microseconds per round trip over n round trips.
+    double measure(int n) {
+        char msg[64] = {};
+        char back[64];
+        Clock::time_point start = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            msg[0] = static_cast<char>(i);
+            send(client, msg, 64, MSG_NOSIGNAL);
             size_t got = 0;
             while (got < 64) {
-                ssize_t r = recv(server, b + got, 64 - got, 0);
+                ssize_t r = recv(client, back + got, 64 - got, 0);
                 if (r <= 0) {
-                    return;
+                    return -1;
                 }
                 got += static_cast<size_t>(r);
             }
-            send(server, b, 64, MSG_NOSIGNAL);
         }
-    });
-    std::thread relayThread(relay);
-    char msg[64] = {};
-    char back[64];
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < iterations; ++i) {
-        msg[0] = static_cast<char>(i);
-        send(client, msg, 64, MSG_NOSIGNAL);
-        size_t got = 0;
-        while (got < 64) {
-            ssize_t r = recv(client, back + got, 64 - got, 0);
-            if (r <= 0) {
-                break;
-            }
-            got += static_cast<size_t>(r);
-        }
+        return seconds(start, Clock::now()) * 1e6 / n;
     }
-    Clock::time_point end = Clock::now();
-    echo.join();
-    stopRelay();
-    relayThread.join();
-    close(client);
-    close(server);
-    return seconds(start, end) * 1e6 / iterations;
+
+    int client;
+    int server;
+    std::atomic<bool> stop{false};
+    std::thread echo;
+    std::thread relay;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 struct Many {
@@ -542,62 +559,62 @@ int main(int argc, char** argv) {
     std::printf("  channel relay          %6.2f Gbit/s %s  %.2f of direct, %.2f of the plain relay\n",
                 c.gbits, c.ok ? "" : "(DATA WRONG)", c.gbits / d.gbits, c.gbits / p.gbits);
 
-    const int iterations = 20000;
-    double directRtt = pingPong(iterations, [](int* client, int* server, std::function<void()>* relay,
-                                               std::function<void()>* stopRelay) {
-        int listener = rawListener();
-        *client = rawConnect(portOf(listener));
-        *server = rawAccept(listener);
-        close(listener);
-        *relay = [] {};
-        *stopRelay = [] {};
-    });
-    std::atomic<bool> stopPlain{false};
-    double plainRtt = pingPong(iterations, [&](int* client, int* server, std::function<void()>* relay,
-                                               std::function<void()>* stopRelay) {
-        Socket front = frontListener();
-        int back = rawListener();
-        Legs legs = makeLegs(front, back);
-        close(back);
-        int a = dup(legs.a.handle());
-        int b = dup(legs.b.handle());
-        noDelay(a);
-        noDelay(b);
-        *client = legs.client;
-        *server = legs.server;
-        *relay = [a, b, &stopPlain] { plainDuplexRelay(a, b, &stopPlain); };
-        *stopRelay = [&stopPlain, a, b] {
-            stopPlain.store(true);
-            (void)a;
-            (void)b;
-        };
-    });
+    // Interleaved rounds on three standing paths; the median round of each is
+    // reported, so a burst of load elsewhere on the machine weighs little.
+    const int rounds = 15;
+    const int perRound = 2000;
     Socket front = frontListener();
     int back = rawListener();
-    Legs legs = makeLegs(front, back);
-    SocketEventSelector selector(1000);
-    std::atomic<bool> stop{false};
-    RelayPair pair(legs, &selector, RELAY_WINDOW);
-    double relayRtt = pingPong(iterations, [&](int* client, int* server, std::function<void()>* relay,
-                                               std::function<void()>* stopRelay) {
-        *client = legs.client;
-        *server = legs.server;
-        *relay = [&] {
-            while (!stop.load()) {
-                selector.run(50);
-            }
-        };
-        *stopRelay = [&] { stop.store(true); };
-    });
+    int directListener = rawListener();
+    int directClient = rawConnect(portOf(directListener));
+    int directServer = rawAccept(directListener);
+    close(directListener);
+    Legs plainLegs = makeLegs(front, back);
+    int plainA = dup(plainLegs.a.handle());
+    int plainB = dup(plainLegs.b.handle());
+    plainLegs.a = Socket();
+    plainLegs.b = Socket();
+    noDelay(plainA);
+    noDelay(plainB);
+    Legs channelLegs = makeLegs(front, back);
     close(back);
-    std::printf("64-byte ping-pong, %d round trips\n", iterations);
+    SocketEventSelector selector(1000);
+    RelayPair pair(channelLegs, &selector, RELAY_WINDOW);
+    std::vector<double> directRounds, plainRounds, channelRounds;
+    {
+        EchoPath directPath(directClient, directServer, [](const std::atomic<bool>*) {});
+        EchoPath plainPath(
+            plainLegs.client, plainLegs.server,
+            [plainA, plainB](const std::atomic<bool>* stop) { plainDuplexRelay(plainA, plainB, stop); });
+        EchoPath channelPath(channelLegs.client, channelLegs.server,
+                             [&selector](const std::atomic<bool>* stop) {
+                                 while (!stop->load()) {
+                                     selector.run(50);
+                                 }
+                             });
+        directPath.measure(perRound);
+        plainPath.measure(perRound);
+        channelPath.measure(perRound);
+        for (int r = 0; r < rounds; ++r) {
+            directRounds.push_back(directPath.measure(perRound));
+            plainRounds.push_back(plainPath.measure(perRound));
+            channelRounds.push_back(channelPath.measure(perRound));
+        }
+    }
+    close(plainA);
+    close(plainB);
+    double directRtt = median(directRounds);
+    double plainRtt = median(plainRounds);
+    double relayRtt = median(channelRounds);
+    std::printf("64-byte ping-pong, median of %d interleaved rounds of %d round trips\n", rounds, perRound);
     std::printf("  direct                 %6.1f us per round trip\n", directRtt);
     std::printf("  plain 8 KiB poll relay %6.1f us per round trip  (+%.1f us, %.2f x direct)\n", plainRtt,
                 plainRtt - directRtt, plainRtt / directRtt);
-    std::printf("  channel relay          %6.1f us per round trip  (+%.1f us, %.2f x direct, %.2f x the "
-                "plain relay's added time)\n",
-                relayRtt, relayRtt - directRtt, relayRtt / directRtt,
-                (relayRtt - directRtt) / (plainRtt - directRtt));
+    std::printf(
+        "  channel relay          %6.1f us per round trip  (+%.1f us, %.2f x direct, %.2f x the plain "
+        "relay's added time)\n",
+        relayRtt, relayRtt - directRtt, relayRtt / directRtt,
+        (relayRtt - directRtt) / (plainRtt - directRtt));
 
     const int count = 1000;
     long long each = std::max<long long>(total / count, 64 * 1024);
