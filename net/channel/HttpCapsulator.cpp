@@ -59,6 +59,29 @@ long long parseChunkSize(std::string_view line) {
     return size;
 }
 
+// A lone CR or LF in a request line or header piece would let outside text
+// (a URL, a cookie a server set) start a line of its own on the wire.
+bool holdsLineBreak(const String& text) {
+    return text.indexOf(u'\r') >= 0 || text.indexOf(u'\n') >= 0;
+}
+
+// Whether bytes that hold no complete terminator can still become a piece of
+// at most limit bytes: they are within the limit, or what lies beyond it is the
+// start of the terminator. So the verdict does not depend on where the stream
+// happens to be split.
+bool mayEndWithin(std::string_view bytes, std::string_view terminator, int limit) {
+    const size_t cap = static_cast<size_t>(limit);
+    if (bytes.size() <= cap) {
+        return true;
+    }
+    for (size_t k = 1; k < terminator.size(); ++k) {
+        if (bytes.size() - k <= cap && bytes.substr(bytes.size() - k) == terminator.substr(0, k)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 HttpCapsulator::HttpCapsulator(core::StreamBuffer* buffer) : m_sb(buffer) {}
@@ -68,7 +91,7 @@ bool HttpCapsulator::_write(const Binary& bytes) {
 }
 
 bool HttpCapsulator::writeRequestLine(const String& method, const String& path, const String& version) {
-    if (!m_sb) {
+    if (!m_sb || holdsLineBreak(method) || holdsLineBreak(path) || holdsLineBreak(version)) {
         return false;
     }
     String line = method;
@@ -99,6 +122,9 @@ bool HttpCapsulator::writeHeaders(const Dictionary<String>& headers) {
     }
     String block;
     for (const auto& [name, value] : headers) {
+        if (holdsLineBreak(name)) {
+            return false;
+        }
         int start = 0;
         while (start < value.length()) {
             int end = value.indexOf(CRLF_TEXT, start);
@@ -106,9 +132,13 @@ bool HttpCapsulator::writeHeaders(const Dictionary<String>& headers) {
                 end = value.length();
             }
             if (end > start) {
+                const String piece(value.data() + start, end - start);
+                if (holdsLineBreak(piece)) {
+                    return false;
+                }
                 block.append(name);
                 block.append(String(u": "));
-                block.append(String(value.data() + start, end - start));
+                block.append(piece);
                 block.append(CRLF_TEXT);
             }
             start = end + 2;
@@ -148,7 +178,7 @@ int HttpCapsulator::find(int offset, const Binary& pattern) const {
 int HttpCapsulator::_findLineEnd() {
     const size_t at = unread(m_sb).find("\r\n");
     if (at == std::string_view::npos) {
-        if (m_sb->length() > HEAD_LIMIT) {
+        if (!mayEndWithin(unread(m_sb), "\r\n", HEAD_LIMIT)) {
             m_malformed = true;
         }
         return -1;
@@ -233,7 +263,7 @@ bool HttpCapsulator::readHeaders(Dictionary<String>* headers) {
     }
     const size_t end = bytes.find("\r\n\r\n");
     if (end == std::string_view::npos || end > static_cast<size_t>(HEAD_LIMIT)) {
-        if (end != std::string_view::npos || bytes.size() > static_cast<size_t>(HEAD_LIMIT)) {
+        if (end != std::string_view::npos || !mayEndWithin(bytes, "\r\n\r\n", HEAD_LIMIT)) {
             m_malformed = true;
         }
         return false;

@@ -1,5 +1,6 @@
 #include "net/channel/HttpCapsulator.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -199,6 +200,77 @@ TEST(HttpCapsulatorTest, HeadAboveTheCapIsMalformed) {
         Dictionary<String> headers;
         EXPECT_EQ(headerReader.readHeaders(&headers), length <= limit);
         EXPECT_EQ(headerReader.isMalformed(), length > limit);
+    }
+}
+
+// The verdict on a head at the cap must not depend on where the stream is
+// split: a line or block of exactly HEAD_LIMIT bytes is read even when its end
+// arrives byte by byte.
+TEST(HttpCapsulatorTest, HeadAtTheCapIsReadWhereverItsEndIsSplit) {
+    const int limit = HttpCapsulator::HEAD_LIMIT;
+    for (int length : {limit - 1, limit, limit + 1}) {
+        const std::string line =
+            "HTTP/1.1 200 " + std::string(static_cast<size_t>(length) - 13, 'r') + "\r\n";
+        const std::string block = "X: " + std::string(static_cast<size_t>(length) - 3, 'v') + "\r\n\r\n";
+        for (size_t tail = 0; tail <= 4; ++tail) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", last " + std::to_string(tail) +
+                         " bytes apart");
+            StreamBuffer lineBuffer(1 << 20, 100);
+            HttpCapsulator lineReader(&lineBuffer);
+            String version;
+            String reason;
+            int status = 0;
+            const size_t lineCut = line.size() - std::min(tail, line.size());
+            lineBuffer.write(bin(line.substr(0, lineCut)));
+            bool read = lineReader.readStatusLine(&version, &status, &reason);
+            for (size_t i = lineCut; i < line.size() && !read && !lineReader.isMalformed(); ++i) {
+                lineBuffer.write(bin(line.substr(i, 1)));
+                read = lineReader.readStatusLine(&version, &status, &reason);
+            }
+            EXPECT_EQ(read, length <= limit);
+            EXPECT_EQ(lineReader.isMalformed(), length > limit);
+
+            StreamBuffer blockBuffer(1 << 20, 100);
+            HttpCapsulator blockReader(&blockBuffer);
+            Dictionary<String> headers;
+            const size_t blockCut = block.size() - tail;
+            blockBuffer.write(bin(block.substr(0, blockCut)));
+            read = blockReader.readHeaders(&headers);
+            for (size_t i = blockCut; i < block.size() && !read && !blockReader.isMalformed(); ++i) {
+                blockBuffer.write(bin(block.substr(i, 1)));
+                read = blockReader.readHeaders(&headers);
+            }
+            EXPECT_EQ(read, length <= limit);
+            EXPECT_EQ(blockReader.isMalformed(), length > limit);
+        }
+    }
+}
+
+// Outside text (a URL from a page, a cookie a server set) must never start a
+// line of its own in a request: a lone CR or LF is refused, and nothing is
+// written. CR LF in a header value still means one line per piece.
+TEST(HttpCapsulatorTest, RefusesLineBreaksThatWouldInjectLines) {
+    const String get(u"GET");
+    const String version(u"HTTP/1.1");
+    for (const char16_t* path : {u"/a\r\nX: y", u"/a\nX: y", u"/a\rX: y"}) {
+        StreamBuffer buffer(INT_MAX, 100);
+        HttpCapsulator capsulator(&buffer);
+        EXPECT_FALSE(capsulator.writeRequestLine(get, String(path), version));
+        EXPECT_FALSE(capsulator.writeRequestLine(String(path), String(u"/"), version));
+        EXPECT_FALSE(capsulator.writeRequestLine(get, String(u"/"), String(path)));
+        EXPECT_TRUE(buffer.isEmpty());
+    }
+    for (const char16_t* value : {u"a\nX: y", u"a\rX: y", u"a\r\nb\nX: y", u"\n"}) {
+        StreamBuffer buffer(INT_MAX, 100);
+        HttpCapsulator capsulator(&buffer);
+        Dictionary<String> headers;
+        headers[String(u"Cookie")] = String(value);
+        EXPECT_FALSE(capsulator.writeHeaders(headers));
+        Dictionary<String> names;
+        names[String(u"A")] = String(u"1");
+        names[String(value)] = String(u"1");
+        EXPECT_FALSE(capsulator.writeHeaders(names));
+        EXPECT_TRUE(buffer.isEmpty());
     }
 }
 
