@@ -48,6 +48,7 @@ bool HttpClientChannel::sendRequest(const HttpRequest& request) {
         return false;
     }
     m_writeBuffer.clear();
+    m_reader.setRequestMethod(request.method);
     HttpCapsulator capsulator(&m_writeBuffer);
     if (!capsulator.writeRequestLine(request.method, request.path, request.version) ||
         !capsulator.writeHeaders(request.headers) ||
@@ -69,6 +70,15 @@ bool HttpClientChannel::sendChunk(const Binary& data) {
         return false;
     }
     return _sendWritten();
+}
+
+Binary HttpClientChannel::takeUnread() {
+    Binary bytes;
+    if (!m_readBuffer.isEmpty()) {
+        const bool taken = m_readBuffer.read(&bytes, m_readBuffer.length());
+        QK_ASSERT(taken);
+    }
+    return bytes;
 }
 
 bool HttpClientChannel::isReusable() {

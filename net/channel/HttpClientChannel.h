@@ -32,6 +32,10 @@ public:
     // another request.
     bool isReusable();
 
+    // Takes every byte read but not parsed: after a 2xx answer to CONNECT,
+    // the tunnel's first bytes that arrived along with the answer.
+    core::Binary takeUnread();
+
     // One complete response.
     std::function<void(HttpResponse&)> onResponse;
     // The connection closed, after any response the close completed.

@@ -10,7 +10,14 @@ using core::String;
 
 HttpResponseReader::HttpResponseReader(int bodyLimit) : m_bodyLimit(bodyLimit < 0 ? 0 : bodyLimit) {}
 
+bool HttpResponseReader::_opensTunnel() const {
+    return m_method == String(u"CONNECT") && m_response.status >= 200 && m_response.status <= 299;
+}
+
 HttpResponseReader::Framing HttpResponseReader::_framing() const {
+    if (_opensTunnel()) {
+        return Framing::NONE;
+    }
     if (m_response.hasHeader(String(u"Content-Length"))) {
         return Framing::LENGTH;
     }
@@ -42,6 +49,9 @@ void HttpResponseReader::_deliver(const Deliver& deliver) {
 bool HttpResponseReader::parse(core::StreamBuffer* buffer, const Deliver& deliver) {
     if (m_broken) {
         return false;
+    }
+    if (m_state == TUNNEL) {
+        return true;
     }
     HttpCapsulator capsulator(buffer);
     for (;;) {
@@ -93,7 +103,12 @@ bool HttpResponseReader::parse(core::StreamBuffer* buffer, const Deliver& delive
             m_state = COMPLETE;
         }
         if (m_state == COMPLETE) {
+            const bool tunnel = _opensTunnel();
             _deliver(deliver);
+            if (tunnel) {
+                m_state = TUNNEL;
+                return true;
+            }
         }
         if (buffer->isEmpty()) {
             return true;

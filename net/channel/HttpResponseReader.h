@@ -24,9 +24,16 @@ public:
     static constexpr int WAIT_HEADERS = 1;
     static constexpr int WAIT_BODY = 2;
     static constexpr int COMPLETE = 3;
+    // A 2xx answer to CONNECT was delivered: the bytes after its head belong
+    // to the tunnel and are left in the buffer, unread.
+    static constexpr int TUNNEL = 4;
 
     // bodyLimit: the most body bytes one response may gather.
     explicit HttpResponseReader(int bodyLimit);
+
+    // The method of the request the next response answers. A 2xx answer to
+    // CONNECT has no body whatever its headers say, and ends the HTTP stream.
+    void setRequestMethod(const core::String& method) { m_method = method; }
 
     // Consumes what the buffer holds and calls deliver for every complete
     // response. False once the stream is broken (a head above the size cap, a
@@ -55,11 +62,13 @@ private:
     Framing _framing() const;
     void _deliver(const Deliver& deliver);
     bool _fail();
+    bool _opensTunnel() const;
 
     int m_bodyLimit;
     int m_state = WAIT_STATUS;
     bool m_broken = false;
     HttpResponse m_response;
+    core::String m_method;
 };
 
 } // namespace qk::net

@@ -163,6 +163,34 @@ TEST_F(HttpClientChannelTest, OverflowAbortsWithoutAResponse) {
     EXPECT_TRUE(m_responses.empty());
 }
 
+// A proxy's "200 Connection established" carries headers but no length and
+// stays open: the answer must arrive at once, not at a close that never comes,
+// and the tunnel's first bytes must not be read as another response.
+TEST_F(HttpClientChannelTest, ConnectAnswerArrivesAtItsHeadWithTheTunnelOpen) {
+    m_server.script({StubStep::read(),
+                     StubStep::send("HTTP/1.1 200 Connection established\r\nProxy-Agent: stub\r\n\r\nhello"),
+                     StubStep::sleep(3000)});
+    auto channel = connect();
+    HttpRequest request;
+    request.method = String(u"CONNECT");
+    request.path = String(u"tunnel:80");
+    request.version = String(u"HTTP/1.1");
+    request.headers[String(u"Host")] = String(u"tunnel:80");
+    ASSERT_TRUE(channel->sendRequest(request));
+    ASSERT_TRUE(pumpUntil([&] { return !m_responses.empty() || m_closes > 0; }));
+    ASSERT_EQ(m_responses.size(), 1u);
+    EXPECT_EQ(m_responses[0].status, 200);
+    EXPECT_EQ(m_closes, 0);
+    EXPECT_TRUE(channel->isOpen());
+    // The tunnel's bytes read along with the head are kept for the owner.
+    Binary early = channel->takeUnread();
+    pumpFor(30);
+    early.append(channel->takeUnread());
+    EXPECT_EQ(str(early), "hello");
+    EXPECT_EQ(m_responses.size(), 1u);
+    EXPECT_TRUE(channel->isOpen());
+}
+
 TEST_F(HttpClientChannelTest, SendsNothingOnceClosed) {
     m_server.script({StubStep::close()});
     auto channel = connect();

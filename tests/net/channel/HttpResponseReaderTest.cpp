@@ -220,6 +220,53 @@ TEST(HttpResponseReaderTest, OversizedHeadBreaksTheStream) {
     EXPECT_TRUE(fed.responses.empty());
 }
 
+// A 2xx answer to CONNECT ends at its header block: what follows is the
+// tunnel, no body and no next response, and stays in the buffer for its owner.
+TEST(HttpResponseReaderTest, SuccessfulConnectEndsAtItsHeadAndLeavesTheTunnelBytes) {
+    const std::string head = "HTTP/1.1 200 Connection established\r\nProxy-Agent: p\r\n\r\n";
+    const std::string wire = head + "tunnel bytes\r\n\r\n";
+    for (size_t cut = 0; cut <= wire.size(); ++cut) {
+        SCOPED_TRACE("split at " + std::to_string(cut));
+        StreamBuffer buffer(1 << 20, 100);
+        HttpResponseReader reader(1000);
+        reader.setRequestMethod(String(u"CONNECT"));
+        std::vector<HttpResponse> responses;
+        auto deliver = [&responses](HttpResponse& response) { responses.push_back(response); };
+        for (const std::string& piece : {wire.substr(0, cut), wire.substr(cut)}) {
+            ASSERT_TRUE(buffer.write(bin(piece)));
+            ASSERT_TRUE(reader.parse(&buffer, deliver));
+        }
+        ASSERT_EQ(responses.size(), 1u);
+        EXPECT_EQ(responses[0].status, 200);
+        EXPECT_TRUE(responses[0].body.isEmpty());
+        EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(buffer.length())), "tunnel bytes\r\n\r\n");
+        EXPECT_FALSE(reader.isAtRest());
+        reader.finish(&buffer, deliver);
+        EXPECT_EQ(responses.size(), 1u);
+    }
+}
+
+TEST(HttpResponseReaderTest, ConnectRefusalIsFramedAsUsualAndOtherMethodsWaitForTheClose) {
+    StreamBuffer buffer(1 << 20, 100);
+    HttpResponseReader reader(1000);
+    std::vector<HttpResponse> responses;
+    auto deliver = [&responses](HttpResponse& response) { responses.push_back(response); };
+    reader.setRequestMethod(String(u"CONNECT"));
+    buffer.write(bin("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 3\r\n\r\nabc"));
+    ASSERT_TRUE(reader.parse(&buffer, deliver));
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(str(responses[0].body), "abc");
+    EXPECT_TRUE(reader.isAtRest());
+
+    reader.setRequestMethod(String(u"GET"));
+    buffer.write(bin("HTTP/1.1 200 Connection established\r\nProxy-Agent: p\r\n\r\nrest"));
+    ASSERT_TRUE(reader.parse(&buffer, deliver));
+    EXPECT_EQ(responses.size(), 1u);
+    reader.finish(&buffer, deliver);
+    ASSERT_EQ(responses.size(), 2u);
+    EXPECT_EQ(str(responses[1].body), "rest");
+}
+
 TEST(HttpResponseReaderTest, AtRestOnlyBetweenResponses) {
     StreamBuffer buffer(1 << 20, 100);
     HttpResponseReader reader(1000);
