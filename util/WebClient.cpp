@@ -147,7 +147,14 @@ void WebClient::_storeCookies(const URL& url) {
 }
 
 bool WebClient::_redirectTarget(const String& method, const URL& from, URL* to) const {
-    const String location = lastResponse.header(String(u"Location"));
+    // Repeated Location headers arrive joined by CR LF: the first one (by key
+    // order "Location" before "location") is the target, and no line break of
+    // the header may reach the next request line.
+    String location = lastResponse.header(String(u"Location"));
+    const int lineEnd = location.indexOf(CRLF);
+    if (lineEnd >= 0) {
+        location = location.left(lineEnd);
+    }
     URL target;
     if (startsWith(location, u"//")) {
         target = URL(String(u"x://") + location.substring(2, location.length()));

@@ -176,6 +176,25 @@ TEST(WebClientTest, LowerCaseLocationIsFollowed) {
     EXPECT_EQ(u8(access.seen[1].request.path), "/x");
 }
 
+// Repeated Location headers arrive joined by CR LF; the first one is the
+// target, and no line break of the header reaches the next request line.
+TEST(WebClientTest, RepeatedLocationFollowsTheFirst) {
+    const std::vector<std::vector<std::pair<const char16_t*, const char16_t*>>> variants = {
+        {{u"Location", u"/a\r\n/b HTTP/1.1\r\nX-Injected: 1"}},
+        {{u"Location", u"/a"}, {u"location", u"/b"}},
+    };
+    for (const auto& headers : variants) {
+        FakeHttpAccess access;
+        access.answers.push_back(FakeHttpAccess::answer(302, u"Found", Binary(), headers));
+        access.answers.push_back(FakeHttpAccess::answer(200, u"OK"));
+        WebClient client(&access);
+        ASSERT_TRUE(
+            client.request(String(u"GET"), URL(u"http://h/"), Dictionary<String>(), HttpContent(), true));
+        ASSERT_EQ(access.seen.size(), 2u);
+        EXPECT_EQ(u8(access.seen[1].request.path), "/a");
+    }
+}
+
 TEST(WebClientTest, PostIsNotRedirectedToAnotherHostPortOrScheme) {
     const char16_t* elsewhere[] = {u"http://evil/x", u"http://h:8080/x", u"//other/x", u"https://h/x"};
     for (const char16_t* location : elsewhere) {
