@@ -147,13 +147,16 @@ bool RawHttpClient::_exchange(const HttpRequest& request, HttpResponse* response
         m_channel = std::make_unique<HttpClientChannel>(&socket, &m_selector, BODY_LIMIT, KEEP_CAPACITY);
     }
 
-    if (!_requestOnChannel(request, response, deadline.remaining())) {
+    bool closing = false;
+    if (!_requestOnChannel(request, response, deadline.remaining(), &closing)) {
         _dropChannel();
         return false;
     }
     m_keepAlive.restart();
     m_lastHost = hostHeader;
-    if (m_keepAlive.isTimeout()) {
+    // A server that answered "Connection: close" is about to close: a request
+    // sent before its close arrives would be lost.
+    if (m_keepAlive.isTimeout() || closing) {
         _dropChannel();
     }
     return true;
@@ -198,7 +201,8 @@ bool RawHttpClient::_connect(const SocketAddress& address, int timeoutMs, Socket
     return out->isValid();
 }
 
-bool RawHttpClient::_requestOnChannel(const HttpRequest& request, HttpResponse* response, int timeoutMs) {
+bool RawHttpClient::_requestOnChannel(const HttpRequest& request, HttpResponse* response, int timeoutMs,
+                                      bool* closing) {
     const Timer deadline(timeoutMs);
     if (deadline.remaining() == 0) {
         return false;
@@ -213,11 +217,12 @@ bool RawHttpClient::_requestOnChannel(const HttpRequest& request, HttpResponse* 
 
     bool done = false;
     bool ok = false;
-    channel->onResponse = [&done, &ok, response](HttpResponse& received) {
+    channel->onResponse = [&done, &ok, response, closing](HttpResponse& received) {
         if (done) {
             return;
         }
         done = true;
+        *closing = received.header(String(u"Connection")).toLower() == String(u"close");
         if (received.hasHeader(CONTENT_LENGTH) &&
             received.header(CONTENT_LENGTH).toInt() != received.body.length()) {
             return;

@@ -74,7 +74,9 @@ private:
     bool _exchange(const net::HttpRequest& request, net::HttpResponse* response, int timeoutMs);
     bool _connectHost(const core::String& host, int port, int timeoutMs, net::Socket* out);
     bool _connect(const net::SocketAddress& address, int timeoutMs, net::Socket* out);
-    bool _requestOnChannel(const net::HttpRequest& request, net::HttpResponse* response, int timeoutMs);
+    // closing: set when the server announced it closes the connection.
+    bool _requestOnChannel(const net::HttpRequest& request, net::HttpResponse* response, int timeoutMs,
+                           bool* closing);
     void _dropChannel();
 
     bool m_busy = false;

@@ -116,6 +116,22 @@ TEST(RawHttpClientTest, ConnectionClosedMeanwhileIsReplaced) {
     EXPECT_EQ(server.connections(), 2);
 }
 
+// A server that announced "Connection: close" is about to close; a request
+// sent on that connection before its close arrives would be lost.
+TEST(RawHttpClientTest, ConnectionTheServerAnnouncedToCloseIsNotReused) {
+    HttpStubServer server;
+    server.script({StubStep::read(),
+                   StubStep::send(stubResponse(200, "OK", "first", {{"Connection", "close"}})),
+                   StubStep::sleep(300), StubStep::close()});
+    server.script(stubAnswer(stubResponse(200, "OK", "second")));
+    RawHttpClient client(120000);
+    HttpResponse response;
+    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    ASSERT_TRUE(client.post(URL(text(server.url())), Binary("x"), &response, TIMEOUT));
+    EXPECT_EQ(str(response.body), "second");
+    EXPECT_EQ(server.connections(), 2);
+}
+
 TEST(RawHttpClientTest, BodyLongerOrShorterThanItsLengthFails) {
     const std::string longer = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef";
     const std::string shorter = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc";
