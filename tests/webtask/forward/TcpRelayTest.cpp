@@ -1,3 +1,4 @@
+#include <atomic>
 #include <climits>
 #include <memory>
 
@@ -123,7 +124,8 @@ protected:
     std::unique_ptr<OpenTunnel> m_tunnel;
     std::unique_ptr<TcpForwardChannelManager> m_manager;
     int m_conn = 0;
-    int m_targetPort = 0;
+    // Set by the test thread, read by the loop thread on each connect.
+    std::atomic<int> m_targetPort{0};
 };
 
 } // namespace
