@@ -175,14 +175,16 @@ TEST_F(ChannelTest, TrafficRestartsTheIdleTimerAndZeroSwitchesItOff) {
     runFor(selector, 60);
     EXPECT_TRUE(channel->isOpen());
     EXPECT_EQ(0, timeouts);
-    channel->idleTimer.restart(80);
+    // Traffic every 30 ms keeps a 400 ms idle timer from expiring over a
+    // stretch longer than the timer.
+    channel->idleTimer.restart(400);
     channel->addRecvLength(1000);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 20; ++i) {
         rawSendAll(peer.get(), "k");
         runFor(selector, 30);
     }
     EXPECT_TRUE(channel->isOpen());
-    EXPECT_EQ("kkkkkk", received);
+    EXPECT_EQ(std::string(20, 'k'), received);
 }
 
 TEST_F(ChannelTest, SpuriousReadinessKeepsTheConnection) {

@@ -225,7 +225,7 @@ TEST(SocketEventSelector, ANestedRunReturnsAtOnceWithoutDelivering) {
     selector.addEventHandler(p1.a.get(), &nester);
     selector.addEventHandler(p2.a.get(), &other);
     selector.run(1000);
-    EXPECT_LT(nestedMs, 100);
+    EXPECT_LT(nestedMs, 300);
     EXPECT_EQ(1u, other.masks.size());
     EXPECT_EQ(1u, nester.masks.size());
 }

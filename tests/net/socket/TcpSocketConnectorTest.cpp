@@ -121,8 +121,8 @@ TEST(TcpSocketConnector, AConnectThatNeverCompletesTimesOut) {
     SocketEventSelector selector(0);
     TcpSocketConnector connector(&selector);
     Result r;
-    connector.connect(local(full.port), keep(&r), 150);
-    runFor(selector, 60);
+    connector.connect(local(full.port), keep(&r), 400);
+    runFor(selector, 50);
     EXPECT_EQ(0, r.calls);
     EXPECT_TRUE(connector.isConnecting());
     ASSERT_TRUE(runUntil(
