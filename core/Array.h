@@ -24,12 +24,16 @@ public:
     static constexpr int MAX_COUNT = 1 << 30;
 
     Array() noexcept = default;
-    Array(std::initializer_list<T> values) {
+    // Both copying constructors delegate, so an element copy that throws
+    // still runs the destructor over what was built so far.
+    Array(std::initializer_list<T> values) : Array() {
         reserve(static_cast<int>(values.size()));
-        for (const T& value : values)
-            new (m_data + m_count++) T(value);
+        for (const T& value : values) {
+            new (m_data + m_count) T(value);
+            ++m_count;
+        }
     }
-    Array(const Array& other) {
+    Array(const Array& other) : Array() {
         reserve(other.m_count);
         for (int i = 0; i < other.m_count; ++i) {
             new (m_data + i) T(other.m_data[i]);

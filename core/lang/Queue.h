@@ -12,7 +12,8 @@ namespace qk::core {
 template <typename T> class Queue {
 public:
     Queue() noexcept = default;
-    Queue(const Queue& other) {
+    // Delegates, so a value copy that throws still frees the nodes so far.
+    Queue(const Queue& other) : Queue() {
         for (Node* node = other.m_head; node != nullptr; node = node->next)
             push(node->value);
     }

@@ -1,6 +1,7 @@
 #include "core/Array.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,46 @@ TEST(ArrayTest, ElementsAreDestroyedExactlyOnce) {
         EXPECT_EQ(counter.use_count(), 21);
     }
     EXPECT_EQ(counter.use_count(), 1);
+}
+
+// Counts live instances; a copy throws once the allowance of copies is spent.
+struct Fragile {
+    static inline int live = 0;
+    static inline int copiesLeft = 1000;
+    Fragile() { ++live; }
+    Fragile(const Fragile&) {
+        if (copiesLeft-- <= 0)
+            throw std::runtime_error("copy refused");
+        ++live;
+    }
+    Fragile& operator=(const Fragile&) = default;
+    ~Fragile() { --live; }
+};
+
+TEST(ArrayTest, AThrowingElementCopyLeavesNothingBehind) {
+    {
+        Array<Fragile> source;
+        source.resize(5);
+        ASSERT_EQ(Fragile::live, 5);
+        for (int allowed : {0, 2, 4}) {
+            Fragile::copiesLeft = allowed;
+            EXPECT_THROW(Array<Fragile> copy(source), std::runtime_error) << allowed;
+            EXPECT_EQ(Fragile::live, 5) << allowed;
+            Fragile::copiesLeft = allowed;
+            Array<Fragile> target;
+            target.resize(1);
+            EXPECT_THROW(target = source, std::runtime_error) << allowed;
+            EXPECT_EQ(target.count(), 1);
+            EXPECT_EQ(Fragile::live, 6) << allowed;
+        }
+        // Three copies build the list itself, the fifth is refused.
+        const Fragile one;
+        Fragile::copiesLeft = 4;
+        EXPECT_THROW((Array<Fragile>{one, one, one}), std::runtime_error);
+        EXPECT_EQ(Fragile::live, 6);
+        Fragile::copiesLeft = 1000;
+    }
+    EXPECT_EQ(Fragile::live, 0);
 }
 
 } // namespace

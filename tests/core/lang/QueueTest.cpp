@@ -1,6 +1,7 @@
 #include "core/lang/Queue.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,33 @@ TEST(QueueTest, CopiesAreDeep) {
     Queue<String> moved(std::move(copy));
     EXPECT_EQ(moved.count(), 2);
     EXPECT_TRUE(copy.isEmpty());
+}
+
+// Counts live instances; a copy throws once the allowance of copies is spent.
+struct Fragile {
+    static inline int live = 0;
+    static inline int copiesLeft = 1000;
+    Fragile() { ++live; }
+    Fragile(const Fragile&) {
+        if (copiesLeft-- <= 0)
+            throw std::runtime_error("copy refused");
+        ++live;
+    }
+    ~Fragile() { --live; }
+};
+
+TEST(QueueTest, AThrowingValueCopyLeavesNothingBehind) {
+    {
+        Queue<Fragile> queue;
+        for (int i = 0; i < 4; ++i)
+            queue.push(Fragile());
+        ASSERT_EQ(Fragile::live, 4);
+        Fragile::copiesLeft = 2;
+        EXPECT_THROW(Queue<Fragile> copy(queue), std::runtime_error);
+        EXPECT_EQ(Fragile::live, 4);
+        Fragile::copiesLeft = 1000;
+    }
+    EXPECT_EQ(Fragile::live, 0);
 }
 
 } // namespace
