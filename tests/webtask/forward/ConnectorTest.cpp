@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -65,6 +66,13 @@ private:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_head = head;
+        }
+        if (m_answer.empty()) {
+            // A silent proxy: holds the connection and never answers.
+            while (!m_stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            close(client);
+            return;
         }
         send(client, m_answer.data(), m_answer.size(), MSG_NOSIGNAL);
         int target = -1;
@@ -190,4 +198,19 @@ TEST(HttpsProxyConnectorTest, UnusableProxiesFail) {
     EXPECT_FALSE(refused.connect(u"127.0.0.1:1", &socket, 1000));
     EXPECT_FALSE(refused.connect(u"127.0.0.1:1", nullptr, 1000));
     EXPECT_FALSE(socket.isValid());
+}
+
+TEST(HttpsProxyConnectorTest, SilentProxyEndsTheExchangeAtTheTimeOut) {
+    for (int timeoutMs : {0, 400}) {
+        ProxyStandIn proxy("");
+        webtask::HttpsProxyConnector connector(
+            qk::net::SocketAddress(qk::net::IpAddress(0x7F000001u), proxy.port()));
+        qk::net::Socket socket;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(connector.connect(u"127.0.0.1:1", &socket, timeoutMs));
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LT(ms.count(), timeoutMs + 1500) << timeoutMs;
+        EXPECT_FALSE(socket.isValid());
+    }
 }
