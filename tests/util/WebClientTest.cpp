@@ -235,6 +235,25 @@ TEST(WebClientTest, EndlessRedirectsStopAfterTwenty) {
     EXPECT_EQ(access.seen.size(), 21u);
 }
 
+TEST(WebClientTest, RedirectLimitAtNineteenTwentyAndTwentyOne) {
+    for (int redirects : {19, 20, 21}) {
+        SCOPED_TRACE(redirects);
+        FakeHttpAccess access;
+        for (int i = 0; i < redirects; ++i) {
+            access.answers.push_back(
+                FakeHttpAccess::answer(302, u"Found", Binary(), {{u"Location", u"/again"}}));
+        }
+        access.answers.push_back(FakeHttpAccess::answer(200, u"OK", Binary("end")));
+        WebClient client(&access);
+        EXPECT_TRUE(
+            client.request(String(u"GET"), URL(u"http://h/"), Dictionary<String>(), HttpContent(), true));
+        const bool reached = redirects <= WebClient::MAX_REDIRECTS;
+        EXPECT_EQ(access.seen.size(),
+                  static_cast<size_t>(reached ? redirects + 1 : WebClient::MAX_REDIRECTS + 1));
+        EXPECT_EQ(client.lastResponse.status, reached ? 200 : 302);
+    }
+}
+
 TEST(WebClientTest, CookiesAreStoredAndSentToMatchingHosts) {
     FakeHttpAccess access;
     access.answers.push_back(
