@@ -26,6 +26,35 @@ void appendInt32LE(Binary* out, int value) {
     out->append(bytes, 4);
 }
 
+// Copies of this size and more go through "rep movsb" in the C library.
+constexpr int kLongCopy = 2048;
+// A destination less than a cache line ahead of its source, counted modulo the
+// 4 KiB page, makes each load wait for stores to an address that looks the
+// same to the processor (4 KiB aliasing).
+constexpr std::uintptr_t kPage = 4096;
+constexpr std::uintptr_t kShortDistance = 64;
+
+// Copies a value out of its frame. A value read from a frame usually gets the
+// heap block right after the frame's, so its destination sits a few bytes ahead
+// of its source modulo 4 KiB; memcpy then runs 10 to 30 times slower on some
+// processors (an 8 KiB value took 3 us instead of 0.1 us). Copying such a value
+// from its end keeps every load ahead of the stores that could alias it.
+void copyValue(char* to, const unsigned char* from, int n) {
+    const auto distance =
+        (reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from)) % kPage;
+    if (n < kLongCopy || distance == 0 || distance >= kShortDistance) {
+        std::memcpy(to, from, static_cast<size_t>(n));
+        return;
+    }
+    constexpr int kBlock = 64;
+    int at = n;
+    while (at >= kBlock) {
+        at -= kBlock;
+        std::memcpy(to + at, from + at, kBlock);
+    }
+    std::memcpy(to, from, static_cast<size_t>(at));
+}
+
 } // namespace
 
 void PackageCodec::encode(const Dictionary<Binary>& dict, Binary* out) {
@@ -109,7 +138,9 @@ bool PackageCodec::_readEntry(const Binary& data, int offset, Binary* key, Binar
         return false;
     }
     key->assign(bytes + keyStart, keyEnd - keyStart);
-    value->assign(bytes + valueAt, valueLength);
+    value->clear();
+    value->setLength(valueLength);
+    copyValue(value->data(), bytes + valueAt, valueLength);
     *consumed = valueAt + valueLength - offset;
     return true;
 }

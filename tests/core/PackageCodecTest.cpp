@@ -207,5 +207,28 @@ TEST(PackageCodecTest, RoundTripOfLargeValues) {
     EXPECT_TRUE(back == d);
 }
 
+TEST(PackageCodecTest, LargeValuesReadBackAtEveryPlaceInTheFrame) {
+    // Keys of 1 to 70 bytes move the value through every offset of a cache
+    // line in the frame, and the value's block lands at varying distances from
+    // the frame's; sizes around the long-copy boundary and with ragged tails.
+    for (int size : {2047, 2048, 2049, 4097, 8192, 8255}) {
+        std::string bytes;
+        for (int i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<char>(i * 131 + size));
+        }
+        const Binary value(bytes.data(), size);
+        for (int keyLength = 1; keyLength <= 70; ++keyLength) {
+            Dictionary<Binary> d;
+            d[String(std::u16string(static_cast<size_t>(keyLength), u'k'))] = value;
+            d[String(u"z")] = bin("tail");
+            Binary wire;
+            PackageCodec::encode(d, &wire);
+            Dictionary<Binary> back;
+            PackageCodec::decode(wire, &back);
+            ASSERT_TRUE(back == d) << "size " << size << ", key of " << keyLength;
+        }
+    }
+}
+
 } // namespace
 } // namespace qk::core
