@@ -698,7 +698,7 @@ int main(int argc, char** argv) {
                 single >> 20, many, perMany >> 20);
 
     // 1. Throughput.
-    double directSeconds, plainSeconds, engineSeconds;
+    double directSeconds, plainSeconds, engineSeconds, plainCpu = 0;
     {
         Sink sink(single, 1);
         directSeconds = transfer(sink.port(), sink, 1, single);
@@ -712,7 +712,7 @@ int main(int argc, char** argv) {
             runPlainRelay(relayListener, sink.port());
         close(relayListener);
         plainSeconds = transfer(relayPort, sink, 1, single);
-        finishChild(pid);
+        plainCpu = finishChild(pid).cpuSeconds;
     }
     ChildResult engineSingle;
     {
@@ -730,9 +730,9 @@ int main(int argc, char** argv) {
     std::printf("  through the engine     %8.2f Gbit/s%s  (%.0f%% of the plain relay)\n",
                 gbit(single, engineSeconds), engineSeconds < 0 ? "  (LOST BYTES)" : "",
                 plainSeconds > 0 && engineSeconds > 0 ? 100.0 * plainSeconds / engineSeconds : 0.0);
-    std::printf("engine CPU time: %.3f s for %.2f GiB = %.3f s per GiB\n", engineSingle.cpuSeconds,
-                static_cast<double>(single) / (1 << 30),
-                engineSingle.cpuSeconds / (static_cast<double>(single) / (1 << 30)));
+    double gib = static_cast<double>(single) / (1 << 30);
+    std::printf("engine CPU time: %.3f s for %.2f GiB = %.3f s per GiB (the plain relay: %.3f s per GiB)\n",
+                engineSingle.cpuSeconds, gib, engineSingle.cpuSeconds / gib, plainCpu / gib);
 
     // 2. Round trips.
     double directUs, engineUs;
