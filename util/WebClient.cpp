@@ -130,7 +130,10 @@ void WebClient::_storeCookies(const URL& url) {
         }
         const String line = lines.substring(start, end - start);
         start = end + CRLF.length();
-        if (line.isEmpty()) {
+        // A lone CR or LF would be refused on the wire and so break every
+        // later request to the hosts the cookie goes to (a server may set it
+        // for the names above its own): such a line is ignored, as browsers do.
+        if (line.isEmpty() || line.indexOf(u'\r') >= 0 || line.indexOf(u'\n') >= 0) {
             continue;
         }
         Cookie cookie(line);

@@ -284,6 +284,22 @@ TEST(WebClientTest, CookiesAreStoredAndSentToMatchingHosts) {
     EXPECT_EQ(u8(jar->get(String(u"mail.site"), String(u"local"))), "");
 }
 
+TEST(WebClientTest, CookieWithALineBreakIsIgnored) {
+    FakeHttpAccess access;
+    access.answers.push_back(FakeHttpAccess::answer(200, u"OK", Binary(),
+                                                    {{u"Set-Cookie", u"bad=1\nX-Injected: 1; Domain=.site"},
+                                                     {u"Set-Cookie", u"worse=1\rX: 2"},
+                                                     {u"Set-Cookie", u"good=1; Domain=.site"}}));
+    access.answers.push_back(FakeHttpAccess::answer(200, u"OK"));
+    WebClient client(&access);
+    ASSERT_TRUE(
+        client.request(String(u"GET"), URL(u"http://evil.site/"), Dictionary<String>(), HttpContent(), true));
+    EXPECT_EQ(client.cookieJar()->count(), 1);
+    ASSERT_TRUE(
+        client.request(String(u"GET"), URL(u"http://www.site/"), Dictionary<String>(), HttpContent(), true));
+    EXPECT_EQ(u8(access.seen[1].request.headers.value(String(u"Cookie"))), "good=1");
+}
+
 TEST(WebClientTest, SetCookieJarSwitchesJars) {
     FakeHttpAccess access;
     access.answers.push_back(FakeHttpAccess::answer(200, u"OK", Binary(), {{u"Set-Cookie", u"a=1"}}));
