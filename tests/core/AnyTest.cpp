@@ -25,7 +25,21 @@ static_assert(!std::is_constructible_v<Any, int*>);
 static_assert(!std::is_constructible_v<Any, std::nullptr_t>);
 static_assert(!std::is_assignable_v<Any&, long>);
 static_assert(!std::is_assignable_v<Any&, float>);
+static_assert(!std::is_constructible_v<Any, unsigned char>);
+static_assert(!std::is_constructible_v<Any, unsigned short>);
+static_assert(!std::is_constructible_v<Any, unsigned long>);
+static_assert(!std::is_constructible_v<Any, long double>);
+static_assert(!std::is_constructible_v<Any, wchar_t>);
+static_assert(!std::is_constructible_v<Any, char8_t>);
+static_assert(!std::is_constructible_v<Any, char32_t>);
+static_assert(std::is_constructible_v<Any, char16_t*>);
+static_assert(!std::is_assignable_v<Any&, char>);
+static_assert(!std::is_assignable_v<Any&, unsigned>);
+static_assert(!std::is_assignable_v<Any&, std::nullptr_t>);
+static_assert(!std::is_assignable_v<Any&, const char*>);
 static_assert(std::is_constructible_v<Any, long long>);
+static_assert(std::is_constructible_v<Any, const char16_t*>);
+static_assert(std::is_assignable_v<Any&, const char16_t*>);
 static_assert(std::is_nothrow_move_constructible_v<Any>);
 
 std::u16string units(const String& text) {
@@ -67,6 +81,18 @@ TEST(AnyTest, ConversionsFollowTheHeldType) {
         {"double 1.0000001", Any(1.0000001), u"1.0000001", true, 1, 1},
         {"double -1.5", Any(-1.5), u"-1.5", true, -1, -1},
         {"nan", Any(nan), u"nan", false, INT_MIN, LLONG_MIN},
+        // The edges of the int and long long ranges, tested before converting.
+        {"double 2147483647.9", Any(2147483647.9), u"2147483647.9", true, INT_MAX, 2147483647},
+        {"double -2147483648.9", Any(-2147483648.9), u"-2147483648.9", true, INT_MIN, -2147483648LL},
+        {"double 2^31", Any(2147483648.0), u"2147483648", true, INT_MIN, 2147483648LL},
+        {"double -2^31-1", Any(-2147483649.0), u"-2147483649", true, INT_MIN, -2147483649LL},
+        {"double -0.9", Any(-0.9), u"-0.9", false, 0, 0},
+        {"double below 2^63", Any(9223372036854774784.0), u"9.22337203685477e+18", true, INT_MIN,
+         9223372036854774784LL},
+        {"double 2^63", Any(9223372036854775808.0), u"9.22337203685478e+18", true, INT_MIN, LLONG_MIN},
+        {"double -2^63", Any(-9223372036854775808.0), u"-9.22337203685478e+18", true, INT_MIN, LLONG_MIN},
+        {"infinity", Any(std::numeric_limits<double>::infinity()), u"inf", true, INT_MIN, LLONG_MIN},
+        {"-infinity", Any(-std::numeric_limits<double>::infinity()), u"-inf", true, INT_MIN, LLONG_MIN},
         {"string TRUE", Any(u"TRUE"), u"TRUE", true, 0, 0},
         {"string ' true'", Any(u" true"), u" true", false, 0, 0},
         {"string ' 42'", Any(u" 42"), u" 42", false, 42, 42},

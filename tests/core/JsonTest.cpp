@@ -151,6 +151,10 @@ TEST(JsonTest, MalformedTextFailsAndLeavesTheOutputAlone) {
         object[u"kept"] = 1;
         EXPECT_FALSE(JSON::decode(text, &object));
         EXPECT_EQ(object.count(), 1);
+        Array<Any> array{Any(u"kept")};
+        EXPECT_FALSE(JSON::decode(text, &array));
+        ASSERT_EQ(array.count(), 1);
+        EXPECT_EQ(array[0].cast<String>(), String(u"kept"));
     }
 }
 
