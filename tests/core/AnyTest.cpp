@@ -192,7 +192,9 @@ TEST(AnyTest, AssignmentFromInsideTheValueIsSafe) {
     EXPECT_EQ(value.cast<String>(), String(u"deep"));
     value = value.cast<String>();
     EXPECT_EQ(value.cast<String>(), String(u"deep"));
-    value = value;
+    // Through a reference, as self-assignment happens in real code.
+    const Any& same = value;
+    value = same;
     EXPECT_EQ(value.cast<String>(), String(u"deep"));
 }
 

@@ -171,7 +171,9 @@ TEST(ArrayTest, CopiesAreDeepAndMovesExchange) {
     EXPECT_EQ(copy.count(), 0);
     copy = moved;
     EXPECT_EQ(copy[0], String(u"changed"));
-    copy = copy;
+    // Through a reference, as self-assignment happens in real code.
+    const Array<String>& same = copy;
+    copy = same;
     EXPECT_EQ(copy.count(), 2);
     Array<String> other{u"x"};
     other = std::move(copy);
