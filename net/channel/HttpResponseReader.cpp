@@ -120,6 +120,12 @@ void HttpResponseReader::finish(core::StreamBuffer* buffer, const Deliver& deliv
     if (m_broken || m_state != WAIT_BODY || _framing() == Framing::CHUNKED) {
         return;
     }
+    // The buffer has head room above the body limit; a body that ran into it
+    // is no complete body.
+    if (buffer->length() > m_bodyLimit) {
+        m_broken = true;
+        return;
+    }
     HttpCapsulator capsulator(buffer);
     capsulator.readContent(&m_response.body, -1);
     m_state = COMPLETE;

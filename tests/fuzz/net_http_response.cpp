@@ -13,13 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
     }
-    // The first byte picks the piece size: every split pattern gets tried.
+    // The first byte picks the piece size (every split pattern gets tried)
+    // and whether the responses answer a CONNECT.
     const size_t piece = 1 + data[0] % 64;
+    const bool connect = (data[0] & 0x80) != 0;
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     size_t left = size - 1;
 
     qk::core::StreamBuffer buffer(1 << 20, 10240);
     qk::net::HttpResponseReader reader(1 << 20);
+    if (connect) {
+        reader.setRequestMethod(qk::core::String(u"CONNECT"));
+    }
     int delivered = 0;
     auto deliver = [&delivered](qk::net::HttpResponse& response) {
         ++delivered;

@@ -212,6 +212,17 @@ TEST(HttpResponseReaderTest, BodyLimitIsEnforcedForLengthAndChunks) {
     }
 }
 
+TEST(HttpResponseReaderTest, BodyLimitIsEnforcedForABodyUntilTheClose) {
+    const int limit = 100;
+    for (int size : {limit - 1, limit, limit + 1}) {
+        SCOPED_TRACE(size);
+        const Fed fed =
+            feed("HTTP/1.1 200 OK\r\nServer: s\r\n\r\n" + std::string(static_cast<size_t>(size), 'b'), 7,
+                 true, limit);
+        EXPECT_EQ(fed.responses.size(), size <= limit ? 1u : 0u);
+    }
+}
+
 TEST(HttpResponseReaderTest, OversizedHeadBreaksTheStream) {
     const std::string wire =
         "HTTP/1.1 200 OK\r\nX: " + std::string(qk::net::HttpCapsulator::HEAD_LIMIT + 10, 'v') + "\r\n\r\n";
