@@ -145,6 +145,24 @@ TEST(RawHttpClientTest, BodyLongerOrShorterThanItsLengthFails) {
     }
 }
 
+TEST(RawHttpClientTest, BodyAtTheLimitIsReadAndOneAboveFailsAtOnce) {
+    const int limit = RawHttpClient::BODY_LIMIT;
+    HttpStubServer server;
+    server.script({StubStep::read(), StubStep::send(stubResponse(200, "OK", std::string(limit, 'b')))});
+    // The head alone tells: no byte of the body is waited for.
+    server.script(
+        {StubStep::read(),
+         StubStep::send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n"),
+         StubStep::sleep(3000)});
+    RawHttpClient client(0);
+    HttpResponse response;
+    ASSERT_TRUE(client.get(URL(text(server.url())), &response, 20000));
+    EXPECT_EQ(response.body.length(), limit);
+    EXPECT_FALSE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    // Failed while the server still holds the connection open.
+    EXPECT_LE(server.closedConnections(), 1);
+}
+
 TEST(RawHttpClientTest, ChunkedAndUntilCloseBodies) {
     HttpStubServer server;
     server.script({StubStep::read(),
