@@ -125,7 +125,9 @@ int openFile(const std::string& path, int disposition, int access, bool exclusiv
         if (!write) {
             return -1;
         }
-        flags |= O_TRUNC;
+        // An exclusive open cuts the file only once the lock is ours: a file
+        // held by someone else must keep its bytes when our open fails.
+        flags |= exclusive ? 0 : O_TRUNC;
         break;
     default:
         break;
@@ -148,6 +150,10 @@ int openFile(const std::string& path, int disposition, int access, bool exclusiv
             return -1;
         }
         if (_samePathAndDescriptor(path, fd)) {
+            if (disposition == OPEN_TRUNCATE_EXISTING && !setDescriptorLength(fd, 0)) {
+                closeDescriptor(fd);
+                return -1;
+            }
             return fd;
         }
         // The file was deleted or replaced before the lock was ours: the lock

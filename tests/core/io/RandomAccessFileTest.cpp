@@ -238,6 +238,21 @@ TEST_F(RandomAccessFileTest, ShareNoneIsExclusive) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST_F(RandomAccessFileTest, RefusedExclusiveOpenLeavesTheContent) {
+    RandomAccessFile first(at("lock"), Mode::APPEND, Access::READ_WRITE, Share::NONE);
+    ASSERT_TRUE(first.isOpen());
+    ASSERT_TRUE(first.write(bytes("12345")));
+    RandomAccessFile second(at("lock"), Mode::TRUNCATE_EXISTING, Access::READ_WRITE, Share::NONE);
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_EQ(first.size(), 5) << "a file held without sharing is not cut by an open that fails";
+    // Unheld, the same open cuts the file.
+    RandomAccessFile other(at("other"), Mode::APPEND, Access::WRITE, Share::READ);
+    ASSERT_TRUE(other.write(bytes("12345")));
+    RandomAccessFile cut(at("other"), Mode::TRUNCATE_EXISTING, Access::READ_WRITE, Share::NONE);
+    ASSERT_TRUE(cut.isOpen());
+    EXPECT_EQ(cut.size(), 0);
+}
+
 TEST_F(RandomAccessFileTest, LockIsFreeAgainAfterClose) {
     {
         RandomAccessFile first(at("lock"), Mode::APPEND, Access::READ_WRITE, Share::NONE);
