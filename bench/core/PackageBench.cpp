@@ -2,6 +2,7 @@
 // and "do") in a loop, and sets the cost per byte against a plain memcpy of the
 // same bytes. The codec sits on the relay's hot path.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,14 +76,21 @@ int main(int argc, char** argv) {
     }
     const double bothSeconds = secondsSince(start);
 
-    std::vector<char> from(wire.data(), wire.data() + bytes);
-    std::vector<char> to(static_cast<size_t>(bytes));
+    // Source and destination half a page apart modulo 4 KiB: a destination
+    // just ahead of its source (as two neighbouring heap blocks often are)
+    // makes memcpy several times slower on some processors, and the baseline
+    // would then depend on where the heap happened to put two vectors.
+    const size_t span = (static_cast<size_t>(bytes) + 4095) / 4096 * 4096;
+    std::vector<char> block(2 * span + 8192);
+    char* from = block.data() + (4096 - reinterpret_cast<uintptr_t>(block.data()) % 4096);
+    char* to = from + span + 2048;
+    std::memcpy(from, wire.data(), static_cast<size_t>(bytes));
     start = Clock::now();
     for (int i = 0; i < rounds; ++i) {
-        from[static_cast<size_t>(i) % from.size()] = static_cast<char>(i);
-        std::memcpy(to.data(), from.data(), static_cast<size_t>(bytes));
-        asm volatile("" : : "r"(to.data()) : "memory");
-        g_sink = g_sink + to[static_cast<size_t>(i) % to.size()];
+        from[static_cast<size_t>(i) % static_cast<size_t>(bytes)] = static_cast<char>(i);
+        std::memcpy(to, from, static_cast<size_t>(bytes));
+        asm volatile("" : : "r"(to) : "memory");
+        g_sink = g_sink + to[static_cast<size_t>(i) % static_cast<size_t>(bytes)];
     }
     const double copySeconds = secondsSince(start);
 
