@@ -86,6 +86,11 @@ TEST(PackageCodecTest, EncodesTheGoldenBytes) {
          hex({0xDA, 0xDA, 0x00, 0x00, 0xE4, 0xB8, 0xAD, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF})},
         {"tunnel package", dict({{u"z", Binary()}, {u"do", bin("send")}, {u"cid", bin("12")}}),
          cat({kCid, kDo, kZ})},
+        // String order compares UTF-16 units: the surrogate D83D sorts before
+        // FF5E although its UTF-8 bytes (F0 ...) sort after EF BD 9E.
+        {"string order, not byte order", dict({{u"\uFF5E", hex({0x01})}, {u"\U0001F600", hex({0x02})}}),
+         hex({0xDA, 0xDA, 0x00, 0x00, 0xF0, 0x9F, 0x98, 0x80, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02,
+              0xDA, 0xDA, 0x00, 0x00, 0xEF, 0xBD, 0x9E, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01})},
         {"value with zero bytes", dict({{u"v", hex({0x00, 0x00, 0xDA})}}),
          hex({0xDA, 0xDA, 0x00, 0x00, 'v', 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0xDA})},
     };
@@ -188,6 +193,12 @@ TEST(PackageCodecTest, DecodesTextValues) {
     EXPECT_EQ(out.count(), 2);
     EXPECT_TRUE(out.value(String(u"do")) == String(u"send"));
     EXPECT_TRUE(out.value(String(u"m")) == String(u"\u4E2D"));
+
+    // A text value drops a leading byte-order mark, as a key does.
+    PackageCodec::decode(
+        hex({0xDA, 0xDA, 0x00, 0x00, 'b', 0x00, 0x04, 0x00, 0x00, 0x00, 0xEF, 0xBB, 0xBF, 'x'}), &out);
+    EXPECT_EQ(out.count(), 1);
+    EXPECT_TRUE(out.value(String(u"b")) == String(u"x"));
 }
 
 TEST(PackageCodecTest, RoundTripOfLargeValues) {
