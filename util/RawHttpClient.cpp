@@ -223,7 +223,9 @@ bool RawHttpClient::_requestOnChannel(const HttpRequest& request, HttpResponse* 
         }
         done = true;
         *closing = received.header(String(u"Connection")).toLower() == String(u"close");
-        if (received.hasHeader(CONTENT_LENGTH) &&
+        // A 304's length is that of the content it stands for, never sent.
+        const bool bodiless = received.status == 204 || received.status == 304;
+        if (!bodiless && received.hasHeader(CONTENT_LENGTH) &&
             received.header(CONTENT_LENGTH).toInt() != received.body.length()) {
             return;
         }

@@ -15,7 +15,9 @@ bool HttpResponseReader::_opensTunnel() const {
 }
 
 HttpResponseReader::Framing HttpResponseReader::_framing() const {
-    if (_opensTunnel()) {
+    // 204 and 304 never carry a body, whatever their headers say; waiting for
+    // one would hold the exchange until its time-out.
+    if (_opensTunnel() || m_response.status == 204 || m_response.status == 304) {
         return Framing::NONE;
     }
     if (m_response.hasHeader(String(u"Content-Length"))) {

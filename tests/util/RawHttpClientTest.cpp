@@ -163,6 +163,23 @@ TEST(RawHttpClientTest, BodyAtTheLimitIsReadAndOneAboveFailsAtOnce) {
     EXPECT_LE(server.closedConnections(), 1);
 }
 
+// Servers name no length for a 204 and may name the content's for a 304; neither
+// has a body, so neither waits for the close or the time-out.
+TEST(RawHttpClientTest, NoContentAndNotModifiedAnswerAtOnce) {
+    HttpStubServer server;
+    server.script(
+        {StubStep::read(), StubStep::send("HTTP/1.1 204 No Content\r\nServer: s\r\n\r\n"), StubStep::read(),
+         StubStep::send("HTTP/1.1 304 Not Modified\r\nContent-Length: 10\r\n\r\n"), StubStep::sleep(3000)});
+    RawHttpClient client(120000);
+    HttpResponse response;
+    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    EXPECT_EQ(response.status, 204);
+    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    EXPECT_EQ(response.status, 304);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(server.closedConnections(), 0);
+}
+
 TEST(RawHttpClientTest, ChunkedAndUntilCloseBodies) {
     HttpStubServer server;
     server.script({StubStep::read(),

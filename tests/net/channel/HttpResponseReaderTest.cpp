@@ -139,6 +139,20 @@ TEST(HttpResponseReaderTest, EmptyHeaderBlockOrKeepAliveMeansNoBody) {
     });
 }
 
+TEST(HttpResponseReaderTest, NoContentAndNotModifiedEndAtTheirHead) {
+    const std::string wire = "HTTP/1.1 204 No Content\r\nServer: s\r\n\r\n"
+                             "HTTP/1.1 304 Not Modified\r\nContent-Length: 10\r\n\r\n"
+                             "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz";
+    everySplit(wire, false, [](const Fed& fed) {
+        ASSERT_EQ(fed.responses.size(), 3u);
+        EXPECT_EQ(fed.responses[0].status, 204);
+        EXPECT_TRUE(fed.responses[0].body.isEmpty());
+        EXPECT_EQ(fed.responses[1].status, 304);
+        EXPECT_TRUE(fed.responses[1].body.isEmpty());
+        EXPECT_EQ(str(fed.responses[2].body), "z");
+    });
+}
+
 TEST(HttpResponseReaderTest, TwoResponsesInOneReadAreDeliveredInOrder) {
     const std::string wire = "HTTP/1.1 200 A\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n"
                              "HTTP/1.1 204 B\r\n\r\nHTTP/1.1 201 C\r\nContent-Length: 1\r\n\r\ny";
