@@ -1,5 +1,6 @@
 #include "core/DateTime.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "core/Binary.h"
@@ -183,7 +184,13 @@ int DateTime::compare(const DateTime& other) const {
 
 DateTime::Fields DateTime::_fields() const {
     // Local standard time; a value before the zone's epoch reads as the epoch.
-    long long d = m_seconds - platform::standardOffsetWest();
+    // A count so large that the offset would overflow it stays at the last
+    // second there is.
+    const long long offsetWest = platform::standardOffsetWest();
+    long long d = 0;
+    if (__builtin_sub_overflow(m_seconds, offsetWest, &d)) {
+        d = offsetWest < 0 ? LLONG_MAX : 0;
+    }
     if (d < 0) {
         d = 0;
     }

@@ -1,5 +1,6 @@
 #include "core/DateTime.h"
 
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -149,6 +150,23 @@ TEST_F(DateTimeTest, AddersComputeInSixtyFourBits) {
     EXPECT_EQ(DateTime(0).addDays(30000).seconds(), 30000LL * 86400);
     EXPECT_EQ(DateTime(0).addHours(2147483647).seconds(), 2147483647LL * 3600);
     EXPECT_EQ(DateTime(0).addSeconds(-2147483647 - 1).seconds(), -2147483648LL);
+}
+
+TEST_F(DateTimeTest, ExtremeCountsReadWithoutOverflow) {
+    // A record may carry any 64-bit count; taking the zone's offset off it
+    // must not overflow. Past the end the fields stay at the last second.
+    const std::string last = "292277026596-12-04 15:30:07";
+    for (const char* z : {"UTC0", "CST-8", "EST5"}) {
+        zone(z);
+        EXPECT_EQ(utf8(DateTime(LLONG_MIN).toString()), "1970-01-01 00:00:00") << z;
+        EXPECT_EQ(DateTime(LLONG_MIN + 1).year(), 1970) << z;
+    }
+    zone("UTC0");
+    EXPECT_EQ(utf8(DateTime(LLONG_MAX).toString()), last);
+    zone("CST-8");
+    EXPECT_EQ(utf8(DateTime(LLONG_MAX).toString()), last);
+    EXPECT_EQ(utf8(DateTime(LLONG_MAX - 1000).toString()), last);
+    EXPECT_EQ(DateTime(LLONG_MAX).dayOfWeek(), DateTime(LLONG_MAX - 7 * 86400).dayOfWeek());
 }
 
 TEST_F(DateTimeTest, CompareAndNow) {
