@@ -5,12 +5,17 @@
 
 #include "core/Assert.h"
 #include "net/socket/SocketEventSelector.h"
+#include "net/socket/SocketPlatform.h"
 
 namespace qk::net {
 
 using core::Binary;
 
 namespace {
+
+// Above the largest receive window Linux grows by default (6 MiB), so only a
+// peer that keeps sending into a closing channel gets a reset.
+constexpr int UNREAD_DISCARD_LIMIT = 16 << 20;
 
 // Empties a buffer and gives its memory back once it has grown past keep.
 void _clearKeeping(Binary* buffer, int keep) {
@@ -114,6 +119,10 @@ void TcpSocketChannel::close() {
     _release(&m_readBuffer);
     if (m_state == STATE_CLOSE_AFTER_SEND) {
         m_socket.shutdown(0);
+        // Input nobody will read would turn the close into a reset, and the
+        // reset would throw away the queued bytes the kernel has still to
+        // send: the very bytes this state promised to deliver.
+        platform::discardReceived(m_socket.handle(), UNREAD_DISCARD_LIMIT);
     }
     Socket tmp;
     QK_ASSERT(this->exportSocket(&tmp));

@@ -137,6 +137,19 @@ int shutdown(int fd, Direction direction) {
     return _result(::shutdown(fd, how));
 }
 
+int discardReceived(int fd, int limit) {
+    int dropped = 0;
+    while (dropped < limit) {
+        // MSG_TRUNC on a TCP socket discards instead of copying.
+        ssize_t r = ::recv(fd, nullptr, static_cast<size_t>(limit - dropped), MSG_TRUNC | MSG_DONTWAIT);
+        if (r <= 0) {
+            break;
+        }
+        dropped += static_cast<int>(r);
+    }
+    return dropped;
+}
+
 int send(int fd, const void* data, int length) {
     return _result(::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL));
 }

@@ -26,6 +26,10 @@ int listen(int fd, int backlog);
 // The accepted descriptor is close-on-exec, and non-blocking when asked.
 int accept(int fd, bool nonBlocking);
 int shutdown(int fd, Direction direction);
+// Drops, without copying, what a TCP socket has received and nobody read, up
+// to limit bytes; the number dropped. A close with such bytes waiting is a
+// reset, which throws away what the kernel has yet to send.
+int discardReceived(int fd, int limit);
 
 int send(int fd, const void* data, int length);
 int recv(int fd, void* buffer, int length);

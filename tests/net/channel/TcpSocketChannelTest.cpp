@@ -133,6 +133,39 @@ TEST_F(ChannelTest, CloseAfterSendDrainsThenShutsTheSendSide) {
     EXPECT_TRUE(selector.handles().isEmpty());
 }
 
+TEST_F(ChannelTest, CloseAfterSendDeliversEverythingEvenWithUnreadInput) {
+    // The peer has said something the channel never read (no credit). The
+    // queued bytes still reach it whole, ending in a clean end of stream, even
+    // though most of them are still in the kernel when the channel closes.
+    ASSERT_TRUE(rawSendAll(peer.get(), "unread request"));
+    runFor(selector, 20);
+    const int total = 4 << 20;
+    std::string payload;
+    for (int i = 0; i < total; ++i) {
+        payload += static_cast<char>('a' + i % 23);
+    }
+    ASSERT_TRUE(channel->send(Binary(payload.data(), total)));
+    channel->closeAfterSend();
+    std::string got;
+    int last = 1;
+    int error = 0;
+    ASSERT_TRUE(runUntil(selector, [&] {
+        // A slow reader: the channel's buffers empty long before this side
+        // has read the kernel's.
+        if (got.size() < static_cast<size_t>(total) / 2 || closes > 0) {
+            got += rawRead(peer.get(), 65536, 0, &last, &error);
+        }
+        return closes > 0;
+    }));
+    while (last != 0 && last != -1) {
+        got += rawRead(peer.get(), 1 << 20, 500, &last, &error);
+    }
+    EXPECT_EQ(0, last) << "error " << error;
+    EXPECT_EQ(static_cast<size_t>(total), got.size());
+    EXPECT_TRUE(got == payload);
+    EXPECT_EQ(1, closes);
+}
+
 TEST_F(ChannelTest, AbortDropsQueuedBytesAndResetsThePeer) {
     channel->send(Binary(std::string(100000, 'z').data(), 100000));
     channel->abort();
