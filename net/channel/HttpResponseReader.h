@@ -12,9 +12,10 @@ namespace qk::net {
 
 // The response side of the client channel's parse loop, apart from any
 // socket: status line, header block, then a body framed by Content-Length, by
-// chunks, by the end of the connection, or empty. Several responses may follow
-// one another in one buffer. Header names are matched without regard to case.
-// Used on the channel's thread only.
+// chunks, by the end of the connection, or empty (always empty for 204, 304
+// and a 2xx answer to CONNECT). Several responses may follow one another in
+// one buffer. Header names are matched without regard to case. Used on the
+// channel's thread only.
 class HttpResponseReader {
 public:
     using Deliver = std::function<void(HttpResponse&)>;
