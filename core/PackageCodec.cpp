@@ -26,7 +26,8 @@ void appendInt32LE(Binary* out, int value) {
     out->append(bytes, 4);
 }
 
-// Copies of this size and more go through "rep movsb" in the C library.
+// From about this size the C library's memcpy copies with "rep movsb", which
+// suffers most from the distance below; shorter copies are not slowed.
 constexpr int kLongCopy = 2048;
 // A destination less than a cache line ahead of its source, counted modulo the
 // 4 KiB page, makes each load wait for stores to an address that looks the
@@ -38,7 +39,7 @@ constexpr std::uintptr_t kShortDistance = 64;
 // heap block right after the frame's, so its destination sits a few bytes ahead
 // of its source modulo 4 KiB; memcpy then runs 10 to 30 times slower on some
 // processors (an 8 KiB value took 3 us instead of 0.1 us). Copying such a value
-// from its end keeps every load ahead of the stores that could alias it.
+// from its end means no load follows a recent store to the same page offset.
 void copyValue(char* to, const unsigned char* from, int n) {
     const auto distance =
         (reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from)) % kPage;
