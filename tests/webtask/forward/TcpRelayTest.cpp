@@ -288,7 +288,8 @@ TEST_F(TcpRelayTest, CongestedTunnelQueuesChannelPackagesWhileRequestsGoAhead) {
     source.sendToFirst(data);
     grant(20, static_cast<long long>(total));
     ASSERT_TRUE(
-        qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->queuedPackages(); }) > 3; },
+        // Well above what one more read by the pausing server could drain.
+        qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->queuedPackages(); }) > 100; },
                           std::chrono::milliseconds(10000)));
     bool requestWentAhead = m_runner.call([this] {
         int queued = m_tunnel->queuedPackages();

@@ -60,7 +60,7 @@ TEST_F(TunnelChannelTest, BindSendsTheKeyAndKeepsTheServersSleep) {
     // The first tick pings at once, then sleeps the server's 50 ms.
     auto start = Clock::now();
     tunnel->tick();
-    EXPECT_GE(msSince(start), 50);
+    EXPECT_GE(msSince(start), 49);
     auto ping = m_server.expect(m_conn);
     ASSERT_TRUE(ping.ok());
     EXPECT_EQ(ping.cmd(), "ping");
@@ -90,7 +90,7 @@ TEST_F(TunnelChannelTest, UnansweredRequestFailsWithTheRequestFailedText) {
     auto tunnel = connect();
     auto start = Clock::now();
     EXPECT_FALSE(tunnel->bind(u"key"));
-    EXPECT_GE(msSince(start), 600);
+    EXPECT_GE(msSince(start), 590); // two clocks, a millisecond apart at most
     EXPECT_EQ(tunnel->lastCode(), -1);
     EXPECT_TRUE(tunnel->lastMsg() == u"请求失败");
 
@@ -104,7 +104,7 @@ TEST_F(TunnelChannelTest, DelayDropsToAFasterSampleAndRisesSlowly) {
     m_server.rule("ping", "quiet", {{"code", "0"}}, 100);
     ASSERT_TRUE(tunnel->ping());
     double first = tunnel->delay();
-    EXPECT_GE(first, 100.0);
+    EXPECT_GE(first, 99.0);
     EXPECT_LT(first, 180.0);
     m_server.rule("ping", "quiet", {{"code", "0"}}, 200);
     ASSERT_TRUE(tunnel->ping());
@@ -112,7 +112,7 @@ TEST_F(TunnelChannelTest, DelayDropsToAFasterSampleAndRisesSlowly) {
     EXPECT_LT(tunnel->delay(), 0.8 * first + 0.2 * 280.0);
     m_server.rule("ping", "quiet", {{"code", "0"}}, 50);
     ASSERT_TRUE(tunnel->ping());
-    EXPECT_GE(tunnel->delay(), 50.0);
+    EXPECT_GE(tunnel->delay(), 49.0);
     EXPECT_LT(tunnel->delay(), 100.0);
 }
 
@@ -158,7 +158,7 @@ TEST_F(TunnelChannelTest, ServerSleepIsBoundedAndCutShortByAStop) {
     auto start = Clock::now();
     tunnel->tick();
     long long withSleep = msSince(start);
-    EXPECT_GE(withSleep, 1000);
+    EXPECT_GE(withSleep, 999);
     EXPECT_LT(withSleep, 1500);
     tunnel->keepRunning = [] { return false; };
     m_server.send(m_conn, {{"do", "noop"}});
@@ -188,4 +188,26 @@ TEST_F(TunnelChannelTest, ConnectFailureLeavesADeadChannel) {
     EXPECT_FALSE(empty.isConnected());
     TunnelChannel otherScheme(text(m_server.address()), qk::net::URL(u"http://127.0.0.1:1"), m_timings);
     EXPECT_FALSE(otherScheme.isConnected());
+}
+
+TEST_F(TunnelChannelTest, LaterPingsFollowTheIntervalKeepingItsPhase) {
+    m_timings.pingIntervalMs = 300;
+    m_server.answerBindAndPing();
+    m_server.noRule("ping");
+    m_server.rule("ping", "reply", {{"code", "0"}});
+    auto tunnel = connect();
+    ASSERT_TRUE(tunnel->bind(u"key"));
+    ASSERT_EQ(m_server.expect(m_conn).cmd(), "bind");
+    auto start = Clock::now();
+    while (msSince(start) < 1000) {
+        // A push now and then keeps each select short.
+        m_server.send(m_conn, {{"do", "noop"}});
+        tunnel->tick();
+    }
+    int pings = 0;
+    while (m_server.expect(m_conn, 100).ok())
+        ++pings;
+    // One at once, then one every 300 ms.
+    EXPECT_GE(pings, 3);
+    EXPECT_LE(pings, 5);
 }

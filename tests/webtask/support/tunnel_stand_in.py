@@ -204,7 +204,11 @@ class Conn:
     def close(self, reset):
         try:
             if reset:
+                # The reader thread sits in recv, which holds the socket open:
+                # stopping the receive side wakes it, so the close with a zero
+                # linger really resets.
                 self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.sock.shutdown(socket.SHUT_RD)
             else:
                 self.sock.shutdown(socket.SHUT_RDWR)
         except OSError:

@@ -70,19 +70,44 @@ TEST_F(TcpForwardTaskTest, RefusedBindIsLoggedAndRetriedAfterTheSpacing) {
 }
 
 TEST_F(TcpForwardTaskTest, LostConnectionIsLoggedAndTheTaskReconnects) {
+    for (bool reset : {false, true}) {
+        m_server.answerBindAndPing();
+        testing::internal::CaptureStdout();
+        auto task = startTask("127.0.0.1:1");
+        int first = acceptBound();
+        bool bound = qk::test::waitFor([&] { return task->delay() >= 0; });
+        if (reset)
+            m_server.reset(first);
+        else
+            m_server.close(first);
+        int second = m_server.accept(5000);
+        std::string bind = second > 0 ? m_server.expect(second).cmd() : "";
+        task.reset();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(bound) << reset;
+        EXPECT_GT(second, 0) << reset;
+        EXPECT_EQ(bind, "bind") << reset;
+        EXPECT_TRUE(contains(out, "<task***> 在线")) << out;
+        EXPECT_TRUE(contains(out, "<task***> 通道服务器断开: " + m_server.address())) << out;
+    }
+}
+
+TEST_F(TcpForwardTaskTest, IdleRelayedConnectionEndsWithShutdown) {
+    LocalTcpPeer echo;
     m_server.answerBindAndPing();
-    testing::internal::CaptureStdout();
-    auto task = startTask("127.0.0.1:1");
-    int first = acceptBound();
-    ASSERT_TRUE(qk::test::waitFor([&] { return task->delay() >= 0; }));
-    m_server.close(first);
-    int second = m_server.accept(5000);
-    ASSERT_GT(second, 0);
-    EXPECT_EQ(m_server.expect(second).cmd(), "bind");
-    task.reset();
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(contains(out, "<task***> 在线")) << out;
-    EXPECT_TRUE(contains(out, "<task***> 通道服务器断开: " + m_server.address())) << out;
+    webtask::ForwardTimings timings = qk::test::shortTimings();
+    timings.relayIdleMs = 400;
+    timings.sweepMs = 100;
+    auto task = std::make_unique<TcpForwardTask>(
+        &m_acs,
+        makeOption(m_server.address(), "task-key-1", "TCP", "127.0.0.1:" + std::to_string(echo.port())),
+        timings);
+    int conn = acceptBound();
+    m_server.send(conn, connectPackage(4));
+    auto end = m_server.expectSkipping(conn, {"ping", "channel_ack_connect", "channel_recv"}, 5000);
+    EXPECT_EQ(end.cmd(), "channel_shutdown");
+    EXPECT_EQ(end.get("cid"), "4");
+    EXPECT_TRUE(qk::test::waitFor([&] { return echo.closedByPeer() == 1; }));
 }
 
 TEST_F(TcpForwardTaskTest, StopUnbindsAndWaitsForThePass) {

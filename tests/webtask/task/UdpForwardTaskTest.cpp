@@ -22,10 +22,13 @@ class UdpForwardTaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_server.answerBindAndPing();
+        webtask::ForwardTimings timings = qk::test::shortTimings();
+        timings.relayIdleMs = 1500;
+        timings.sweepMs = 100;
         m_task = std::make_unique<UdpForwardTask>(
             &m_acs,
             makeOption(m_server.address(), "udp-key-1", "UDP", "127.0.0.1:" + std::to_string(m_echo.port())),
-            qk::test::shortTimings());
+            timings);
         m_conn = m_server.accept();
         ASSERT_GT(m_conn, 0);
         ASSERT_EQ(m_server.expect(m_conn).cmd(), "bind");
@@ -133,4 +136,18 @@ TEST_F(UdpForwardTaskTest, RefusedPeerIsLoggedAndItsDatagramDropped) {
     m_task.reset();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(contains(out, "<udp-***> 拦截: 203.0.113.6")) << out;
+}
+
+TEST_F(UdpForwardTaskTest, IdlePeerChannelIsSweptAndTheNextDatagramStartsAfresh) {
+    datagram(1, "203.0.113.5:1000", "one");
+    ASSERT_EQ(answer().get("cid"), "1");
+    // The idle time-out is noticed on the selector's one-second tick.
+    qk::core::Thread::sleep(3200);
+    // Nothing was sent for the swept channel.
+    EXPECT_EQ(answer(100).status, "timeout");
+    datagram(2, "203.0.113.5:1000", "two");
+    auto a = answer();
+    EXPECT_EQ(a.get("cid"), "2");
+    EXPECT_EQ(a.get("buffer"), "two");
+    EXPECT_EQ(m_echo.senderPorts().size(), 2u);
 }
