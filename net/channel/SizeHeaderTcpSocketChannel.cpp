@@ -35,9 +35,13 @@ void SizeHeaderTcpSocketChannel::_onRecv(Binary& chunk) {
     }
     SizeHeaderCapsulator capsulator(&m_recvBuffer);
     Binary packet;
+    const bool* destroyed = _destroyedFlag();
     while (capsulator.readPacket(&packet)) {
         if (!packet.isEmpty() && onPacket) {
             onPacket(packet);
+            if (destroyed != nullptr && *destroyed) {
+                return;
+            }
         }
     }
     if (capsulator.hasBrokenHeader()) {

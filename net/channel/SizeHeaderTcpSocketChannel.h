@@ -11,7 +11,7 @@ namespace qk::net {
 // payloads as frames. The base onRecv hook is taken for the framing; owners use
 // onPacket, onSent, onClose and onTimeout. A stream that overflows the receive
 // buffer or carries a header below 4 is aborted; onClose then reports it.
-// Runs on the selector's thread; onPacket must not destroy the channel.
+// Runs on the selector's thread; onPacket may destroy the channel.
 class SizeHeaderTcpSocketChannel : public TcpSocketChannel {
 public:
     // Receive credit kept granted: what bounds memory is the buffer's limit.

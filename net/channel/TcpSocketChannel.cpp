@@ -35,7 +35,7 @@ void _release(Binary* buffer) {
 TcpSocketChannel::TcpSocketChannel(Socket* socket, SocketEventSelector* selector)
     : idleTimer(DEFAULT_IDLE_MS), recvBufferKeep(DEFAULT_BUFFER_KEEP), sendBufferKeep(DEFAULT_BUFFER_KEEP),
       recvLimiter(LIMITER_WINDOW_MS), sendLimiter(LIMITER_WINDOW_MS), m_selector(selector),
-      m_state(STATE_INVALID), m_inEvent(false), m_sendPos(0), m_recvLength(0) {
+      m_state(STATE_INVALID), m_inEvent(false), m_destroyed(nullptr), m_sendPos(0), m_recvLength(0) {
     if (socket == nullptr || !socket->isValid()) {
         return;
     }
@@ -54,6 +54,9 @@ TcpSocketChannel::TcpSocketChannel(Socket* socket, SocketEventSelector* selector
 }
 
 TcpSocketChannel::~TcpSocketChannel() {
+    if (m_destroyed != nullptr) {
+        *m_destroyed = true;
+    }
     close();
 }
 
@@ -160,17 +163,30 @@ void TcpSocketChannel::onEvent(int readyMask) {
     if (!isOpen() || m_inEvent) {
         return;
     }
+    // A hook may destroy the channel; after that only this flag is read.
+    bool destroyed = false;
+    m_destroyed = &destroyed;
     m_inEvent = true;
     if ((readyMask & EVENT_READ) != 0) {
         while (_readStep()) {
+        }
+        if (destroyed) {
+            return;
         }
     }
     if ((readyMask & EVENT_WRITE) != 0) {
         while (_writeStep()) {
         }
+        if (destroyed) {
+            return;
+        }
     }
     _checkState();
+    if (destroyed) {
+        return;
+    }
     m_inEvent = false;
+    m_destroyed = nullptr;
 }
 
 bool TcpSocketChannel::_readStep() {
@@ -199,7 +215,11 @@ bool TcpSocketChannel::_readStep() {
     QK_ASSERT(m_recvLength >= 0);
     recvLimiter.consume(n);
     if (onRecv) {
+        bool* destroyed = m_destroyed;
         onRecv(m_readBuffer);
+        if (destroyed != nullptr && *destroyed) {
+            return false;
+        }
     }
     _clearKeeping(&m_readBuffer, recvBufferKeep);
     idleTimer.restart();
@@ -239,21 +259,33 @@ bool TcpSocketChannel::_writeStep() {
         m_sendPos = 0;
     }
     if (onSent) {
+        bool* destroyed = m_destroyed;
         onSent(sent);
+        if (destroyed != nullptr && *destroyed) {
+            return false;
+        }
     }
     idleTimer.restart();
     return true;
 }
 
+// Each close leaves STATE_INVALID behind, so returning after it skips only
+// checks that could no longer hold; it also keeps a destroyed channel untouched.
 void TcpSocketChannel::_checkState() {
     if (isOpen() && idleTimer.interval() != 0 && idleTimer.isTimeout()) {
         if (onTimeout) {
+            bool* destroyed = m_destroyed;
             onTimeout();
+            if (destroyed != nullptr && *destroyed) {
+                return;
+            }
         }
         _closeAndNotify();
+        return;
     }
     if (m_state == STATE_CLOSE_AFTER_SEND && m_sendBuffer.isEmpty() && m_pending.isEmpty()) {
         _closeAndNotify();
+        return;
     }
     if (m_state == STATE_ABORTED) {
         _closeAndNotify();

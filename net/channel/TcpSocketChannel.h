@@ -19,8 +19,8 @@ class SocketEventSelector;
 // hooks. onClose is called once for every close except the owner's own
 // close() and the destructor.
 //
-// Runs on the selector's thread; hooks run inside the selector's run() and must
-// not destroy the channel (owners destroy closed channels between runs).
+// Runs on the selector's thread; hooks run inside the selector's run(). A hook
+// may destroy the channel: nothing of it is touched after that hook returns.
 class TcpSocketChannel : public ISocketEventHandler {
 public:
     static constexpr int STATE_INVALID = 0;          // no socket, or closed
@@ -97,6 +97,12 @@ public:
     SpeedLimiter recvLimiter;
     SpeedLimiter sendLimiter;
 
+protected:
+    // While onEvent() runs (the hooks run only there): a flag that turns true
+    // if a hook destroys the channel, for code that runs after a hook; null
+    // outside onEvent().
+    const bool* _destroyedFlag() const { return m_destroyed; }
+
 private:
     bool _readStep();
     bool _writeStep();
@@ -107,6 +113,8 @@ private:
     SocketEventSelector* m_selector;
     int m_state;
     bool m_inEvent;
+    // Points at onEvent()'s own flag while it runs; the destructor sets it.
+    bool* m_destroyed;
     SocketAddress m_localAddress;
     SocketAddress m_remoteAddress;
     // Being written, from m_sendPos on.

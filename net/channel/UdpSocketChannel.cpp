@@ -10,7 +10,8 @@ namespace qk::net {
 using core::Binary;
 
 UdpSocketChannel::UdpSocketChannel(Socket* socket, SocketEventSelector* selector)
-    : idleTimer(0), m_selector(selector), m_state(STATE_INVALID), m_inEvent(false), m_recvLength(0) {
+    : idleTimer(0), m_selector(selector), m_state(STATE_INVALID), m_inEvent(false), m_destroyed(nullptr),
+      m_recvLength(0) {
     if (socket == nullptr || !socket->isValid()) {
         return;
     }
@@ -27,6 +28,9 @@ UdpSocketChannel::UdpSocketChannel(Socket* socket, SocketEventSelector* selector
 }
 
 UdpSocketChannel::~UdpSocketChannel() {
+    if (m_destroyed != nullptr) {
+        *m_destroyed = true;
+    }
     close();
 }
 
@@ -127,17 +131,30 @@ void UdpSocketChannel::onEvent(int readyMask) {
     if (!isOpen() || m_inEvent) {
         return;
     }
+    // A hook may destroy the channel; after that only this flag is read.
+    bool destroyed = false;
+    m_destroyed = &destroyed;
     m_inEvent = true;
     if ((readyMask & EVENT_READ) != 0) {
         while (_readStep()) {
+        }
+        if (destroyed) {
+            return;
         }
     }
     if ((readyMask & EVENT_WRITE) != 0) {
         while (_writeStep()) {
         }
+        if (destroyed) {
+            return;
+        }
     }
     _checkState();
+    if (destroyed) {
+        return;
+    }
     m_inEvent = false;
+    m_destroyed = nullptr;
 }
 
 bool UdpSocketChannel::_readStep() {
@@ -161,7 +178,11 @@ bool UdpSocketChannel::_readStep() {
     m_recvBuffer.setLength(n);
     m_recvLength -= n;
     if (onRecv) {
+        bool* destroyed = m_destroyed;
         onRecv(m_recvBuffer, from);
+        if (destroyed != nullptr && *destroyed) {
+            return false;
+        }
     }
     m_recvBuffer.clear();
     idleTimer.restart();
@@ -184,21 +205,33 @@ bool UdpSocketChannel::_writeStep() {
     m_sendQueue.pop(&datagram);
     // A refused datagram is dropped; the channel stays open.
     if (sent >= 0 && onSent) {
+        bool* destroyed = m_destroyed;
         onSent(sent, datagram.to);
+        if (destroyed != nullptr && *destroyed) {
+            return false;
+        }
     }
     idleTimer.restart();
     return true;
 }
 
+// Each close leaves STATE_INVALID behind, so returning after it skips only
+// checks that could no longer hold; it also keeps a destroyed channel untouched.
 void UdpSocketChannel::_checkState() {
     if (isOpen() && idleTimer.interval() != 0 && idleTimer.isTimeout()) {
         if (onTimeout) {
+            bool* destroyed = m_destroyed;
             onTimeout();
+            if (destroyed != nullptr && *destroyed) {
+                return;
+            }
         }
         _closeAndNotify();
+        return;
     }
     if (m_state == STATE_CLOSE_AFTER_SEND && m_sendQueue.isEmpty()) {
         _closeAndNotify();
+        return;
     }
     if (m_state == STATE_ABORTED) {
         _closeAndNotify();

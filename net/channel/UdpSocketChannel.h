@@ -16,7 +16,8 @@ class SocketEventSelector;
 // of datagrams to send, a receive credit, and the TCP channel's states and
 // hooks. One datagram per read and per write step. onClose is called once for
 // every close except the owner's own close() and the destructor.
-// Runs on the selector's thread; hooks must not destroy the channel.
+// Runs on the selector's thread. A hook may destroy the channel (or the server
+// that owns it): nothing of it is touched after that hook returns.
 class UdpSocketChannel : public ISocketEventHandler {
 public:
     static constexpr int STATE_INVALID = 0;
@@ -85,6 +86,8 @@ private:
     SocketEventSelector* m_selector;
     int m_state;
     bool m_inEvent;
+    // Points at onEvent()'s own flag while it runs; the destructor sets it.
+    bool* m_destroyed;
     SocketAddress m_localAddress;
     core::Queue<Datagram> m_sendQueue;
     int m_recvLength;

@@ -185,6 +185,19 @@ TEST_F(FramedTest, LargeFramesAndManySmallOnesCrossTheWire) {
     EXPECT_EQ("999", packets[1000]);
 }
 
+TEST_F(FramedTest, AChannelMayBeDeletedInsideOnPacket) {
+    open();
+    channel->onPacket = [this](Binary& p) {
+        packets.emplace_back(p.data(), static_cast<size_t>(p.length()));
+        channel.reset();
+    };
+    ASSERT_TRUE(rawSendAll(peer.get(), frame("first") + frame("second") + frame("third")));
+    ASSERT_TRUE(runUntil(selector, [&] { return channel == nullptr; }));
+    EXPECT_EQ(std::vector<std::string>{"first"}, packets);
+    EXPECT_TRUE(selector.handles().isEmpty());
+    runFor(selector, 10);
+}
+
 TEST(SizeHeaderTcpSocketChannel, NotOpenSendsNothing) {
     SocketEventSelector selector(0);
     SizeHeaderTcpSocketChannel channel(nullptr, &selector, 100, 10);

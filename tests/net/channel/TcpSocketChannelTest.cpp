@@ -278,6 +278,47 @@ TEST_F(ChannelTest, SendLimiterPacesWrites) {
     EXPECT_EQ(8000, channel->unsentBytes());
 }
 
+// An owner that lets go of a channel from inside one of its hooks: the channel
+// must not touch itself after the hook returns.
+TEST_F(ChannelTest, AChannelMayBeDeletedInsideItsOwnHooks) {
+    channel->onClose = [this] {
+        ++closes;
+        channel.reset();
+    };
+    peer.reset();
+    channel->addRecvLength(100);
+    ASSERT_TRUE(runUntil(selector, [&] { return closes > 0; }));
+    EXPECT_EQ(nullptr, channel);
+    EXPECT_TRUE(selector.handles().isEmpty());
+    runFor(selector, 10);
+
+    for (int hook = 0; hook < 3; ++hook) {
+        SetUp();
+        closes = 0;
+        received.clear();
+        if (hook == 0) {
+            // Several chunks wait: the read loop must stop at the first.
+            channel->onRecv = [this](Binary& data) {
+                received += text(data);
+                channel.reset();
+            };
+            ASSERT_TRUE(rawSendAll(peer.get(), std::string(30000, 'd')));
+            runFor(selector, 10);
+            channel->addRecvLength(1 << 20);
+        } else if (hook == 1) {
+            channel->onSent = [this](int) { channel.reset(); };
+            channel->send(Binary(std::string(300000, 'e').data(), 300000));
+        } else {
+            channel->idleTimer.restart(20);
+            channel->onTimeout = [this] { channel.reset(); };
+        }
+        ASSERT_TRUE(runUntil(selector, [&] { return channel == nullptr; })) << hook;
+        EXPECT_TRUE(selector.handles().isEmpty());
+        runFor(selector, 10);
+        EXPECT_EQ(0, closes) << hook;
+    }
+}
+
 TEST(TcpSocketChannel, NullOrInvalidSocketIsNeverOpen) {
     SocketEventSelector selector(0);
     Socket invalid;

@@ -181,6 +181,32 @@ TEST_F(UdpTest, OwnerCloseCallsNoHook) {
     EXPECT_EQ(0, closes);
 }
 
+TEST_F(UdpTest, AServerMayBeDeletedInsideItsChannelsHooks) {
+    channel->onRecv = [this](Binary&, const SocketAddress&) {
+        ++closes;
+        server.reset();
+    };
+    channel->addRecvLength(1 << 20);
+    peerSend("one");
+    peerSend("two");
+    ASSERT_TRUE(runUntil(selector, [&] { return server == nullptr; }));
+    EXPECT_EQ(1, closes);
+    EXPECT_TRUE(selector.handles().isEmpty());
+
+    SetUp();
+    channel->onSent = [this](int, const SocketAddress&) { server.reset(); };
+    channel->sendTo(Binary("a"), local(peerPort));
+    channel->sendTo(Binary("b"), local(peerPort));
+    ASSERT_TRUE(runUntil(selector, [&] { return server == nullptr; }));
+
+    SetUp();
+    channel->onClose = [this] { server.reset(); };
+    channel->abort();
+    ASSERT_TRUE(runUntil(selector, [&] { return server == nullptr; }));
+    EXPECT_TRUE(selector.handles().isEmpty());
+    runFor(selector, 10);
+}
+
 TEST(UdpSocketChannelServer, AnAddressInUseGivesAChannelThatIsNotOpen) {
     SocketEventSelector selector(0);
     Fd taken = rawUdp();

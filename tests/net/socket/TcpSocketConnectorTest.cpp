@@ -201,6 +201,28 @@ TEST(TcpSocketConnector, TheCallbackMayStartTheNextAttempt) {
     EXPECT_TRUE(second.connected);
 }
 
+TEST(TcpSocketConnector, TheConnectorMayBeDeletedInsideItsCallback) {
+    SocketEventSelector selector(0);
+    Fd listener = rawListener();
+    DeadPort dead;
+    for (uint16_t port : {portOf(listener.get()), dead.port}) {
+        auto connector = std::make_unique<TcpSocketConnector>(&selector);
+        int calls = 0;
+        connector->connect(
+            local(port),
+            [&](Socket*) {
+                ++calls;
+                connector.reset();
+            },
+            2000);
+        ASSERT_TRUE(runUntil(selector, [&] { return calls > 0; }));
+        EXPECT_EQ(nullptr, connector);
+        EXPECT_TRUE(selector.handles().isEmpty());
+        runFor(selector, 10);
+        EXPECT_EQ(1, calls);
+    }
+}
+
 TEST(TcpSocketConnector, ASocketLeftBehindIsClosed) {
     SocketEventSelector selector(0);
     Fd listener = rawListener();
