@@ -352,3 +352,19 @@ TEST_F(TcpRelayTest, CreditIsHeldBackWhileTheTunnelIsCongestedAndAppliedLater) {
     EXPECT_TRUE(relayed == data.substr(0, granted + late));
     EXPECT_FALSE(m_runner.call([this] { return m_manager->find(21)->holdsCredit(); }));
 }
+
+TEST_F(TcpRelayTest, EndWhileConnectingIsAnsweredWithANegativeAck) {
+    LocalTcpPeer target;
+    m_targetPort = target.port();
+    long long cid = 30;
+    for (const char* end : {"channel_shutdown", "channel_disconnect"}) {
+        // Both in one read: the end meets a channel still connecting.
+        m_server.batch(m_conn, {connectPackage(cid), {{"do", end}, {"cid", std::to_string(cid)}}});
+        auto ack = m_server.expect(m_conn);
+        EXPECT_EQ(ack.cmd(), "channel_ack_connect") << end;
+        EXPECT_EQ(ack.get("cid"), std::to_string(cid)) << end;
+        EXPECT_EQ(ack.get("connected"), "false") << end;
+        EXPECT_EQ(m_server.expect(m_conn, 1500).status, "timeout") << end;
+        ++cid;
+    }
+}
