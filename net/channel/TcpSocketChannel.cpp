@@ -65,7 +65,8 @@ bool TcpSocketChannel::isOpen() const {
 }
 
 bool TcpSocketChannel::send(const Binary& data) {
-    if (m_state != STATE_OPEN) {
+    // Without a socket and a selector nothing would ever write the bytes.
+    if (!isOpen() || m_state != STATE_OPEN) {
         return false;
     }
     m_pending.append(data);

@@ -50,7 +50,7 @@ public:
     SocketAddress localAddress() const { return m_localAddress; }
     SocketAddress remoteAddress() const { return m_remoteAddress; }
 
-    // Only in STATE_OPEN: queues a copy. The channel sets no bound; the owner's
+    // Only while open and in STATE_OPEN: queues a copy. The channel sets no bound; the owner's
     // flow control bounds what it queues (see unsentBytes()).
     bool send(const core::Binary& data);
     // Bytes queued and not yet written.

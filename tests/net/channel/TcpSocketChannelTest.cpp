@@ -342,6 +342,17 @@ TEST(TcpSocketChannel, NoSelectorMeansNotOpen) {
     TcpSocketChannel channel(&pair.ours, nullptr);
     EXPECT_FALSE(channel.isOpen());
     EXPECT_FALSE(channel.addRecvLength(1));
+    // Nothing would ever write it: queuing it would report a failure as
+    // success.
+    EXPECT_FALSE(channel.send(Binary("x")));
+    EXPECT_EQ(0, channel.unsentBytes());
+}
+
+TEST_F(ChannelTest, AfterExportSocketNothingIsQueued) {
+    Socket out;
+    ASSERT_TRUE(channel->exportSocket(&out));
+    EXPECT_FALSE(channel->send(Binary("lost")));
+    EXPECT_EQ(0, channel->unsentBytes());
 }
 
 // Stands for any registration the selector refuses.
