@@ -541,6 +541,10 @@ Many manyConnections(int count, long long perConnection) {
 int main(int argc, char** argv) {
     int limit = qk::net::initNetwork();
     long long megabytes = argc > 1 ? std::atoll(argv[1]) : 1024;
+    if (megabytes <= 0) {
+        std::fprintf(stderr, "usage: %s [MiB of the bulk transfer, default 1024]\n", argv[0]);
+        return 2;
+    }
     long long total = megabytes * 1024 * 1024;
     g_pattern.resize(2 * PATTERN);
     unsigned x = 12345;
