@@ -149,16 +149,17 @@ TEST_F(ChannelTest, CloseAfterSendDeliversEverythingEvenWithUnreadInput) {
     std::string got;
     int last = 1;
     int error = 0;
-    ASSERT_TRUE(runUntil(selector, [&] {
-        // A slow reader: the channel's buffers empty long before this side
-        // has read the kernel's.
-        if (got.size() < static_cast<size_t>(total) / 2 || closes > 0) {
-            got += rawRead(peer.get(), 65536, 0, &last, &error);
-        }
-        return closes > 0;
-    }));
-    while (last != 0 && last != -1) {
-        got += rawRead(peer.get(), 1 << 20, 500, &last, &error);
+    // A slow reader, 16 KiB a pass: the channel's own buffers empty while
+    // the kernel still holds the tail.
+    ASSERT_TRUE(runUntil(
+        selector,
+        [&] {
+            got += rawRead(peer.get(), 16384, 0, &last, &error);
+            return closes > 0;
+        },
+        20000));
+    for (int i = 0; i < 40 && last == 1; ++i) {
+        got += rawRead(peer.get(), 1 << 20, 250, &last, &error);
     }
     EXPECT_EQ(0, last) << "error " << error;
     EXPECT_EQ(static_cast<size_t>(total), got.size());
