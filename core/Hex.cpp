@@ -9,17 +9,10 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
+// Decoding reads any other character as 0.
 unsigned nibble(unsigned char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return 0;
+    int value = Hex::digitValue(c);
+    return value < 0 ? 0 : static_cast<unsigned>(value);
 }
 
 } // namespace

@@ -14,6 +14,20 @@ public:
     // Binary. Digits of either case have their values, any other character
     // counts as 0.
     static Binary decode(const String& text);
+
+    // The value of one hexadecimal digit of either case; -1 for any other unit.
+    static constexpr int digitValue(char16_t unit) {
+        if (unit >= u'0' && unit <= u'9') {
+            return unit - u'0';
+        }
+        if (unit >= u'A' && unit <= u'F') {
+            return unit - u'A' + 10;
+        }
+        if (unit >= u'a' && unit <= u'f') {
+            return unit - u'a' + 10;
+        }
+        return -1;
+    }
 };
 
 } // namespace qk::core

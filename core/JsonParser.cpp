@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/Double.h"
+#include "core/Hex.h"
 
 namespace qk::core {
 
@@ -23,16 +24,6 @@ inline bool isDigit(char16_t c) {
 // The units a number text runs over; 'E' is not among them and ends it.
 inline bool isNumberUnit(char16_t c) {
     return isDigit(c) || c == u'.' || c == u'-' || c == u'+' || c == u'e';
-}
-
-inline int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 // Holds the integer in the smallest of the four integer types that fits.
@@ -193,7 +184,7 @@ bool JsonParser::_parseString(String& out) {
                 return false;
             int unit = 0;
             for (int i = 1; i <= 4; ++i) {
-                int digit = hexValue(data[p + i]);
+                int digit = Hex::digitValue(data[p + i]);
                 if (digit < 0)
                     return false;
                 unit = unit * 16 + digit;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "core/Hex.h"
 #include "core/String.h"
 
 namespace qk::core {
@@ -17,19 +18,6 @@ String asciiText(const char* first, const char* last) {
         *out++ = static_cast<char16_t>(static_cast<unsigned char>(*p));
     }
     return text;
-}
-
-int hexDigit(char16_t ch) {
-    if (ch >= u'0' && ch <= u'9') {
-        return ch - u'0';
-    }
-    if (ch >= u'a' && ch <= u'f') {
-        return ch - u'a' + 10;
-    }
-    if (ch >= u'A' && ch <= u'F') {
-        return ch - u'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace
@@ -95,7 +83,7 @@ long long Long::parseHex(const String& text) {
     // The first unit is never read as a digit after a '-', and reading stops
     // after it in any case.
     for (int i = n - 1; i >= 0; --i) {
-        int digit = hexDigit(units[i]);
+        int digit = Hex::digitValue(units[i]);
         if (digit < 0) {
             break;
         }

@@ -1,5 +1,7 @@
 #include "net/URL.h"
 
+#include "core/Hex.h"
+
 namespace qk::net {
 
 using core::Binary;
@@ -7,19 +9,6 @@ using core::Dictionary;
 using core::String;
 
 namespace {
-
-int hexValue(char16_t unit) {
-    if (unit >= u'0' && unit <= u'9') {
-        return unit - u'0';
-    }
-    if (unit >= u'A' && unit <= u'F') {
-        return unit - u'A' + 10;
-    }
-    if (unit >= u'a' && unit <= u'f') {
-        return unit - u'a' + 10;
-    }
-    return -1;
-}
 
 bool staysUnencoded(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
@@ -148,8 +137,8 @@ Binary URL::decode(const String& text) {
             if (length - i - 1 < 2) {
                 break;
             }
-            const int high = hexValue(data[i + 1]);
-            const int low = hexValue(data[i + 2]);
+            const int high = core::Hex::digitValue(data[i + 1]);
+            const int low = core::Hex::digitValue(data[i + 2]);
             if (high < 0 || low < 0) {
                 out.append('%');
                 continue;

@@ -56,5 +56,23 @@ TEST(HexTest, RoundTripsEveryByte) {
     EXPECT_EQ(all, bytes(Hex::decode(encoded)));
 }
 
+TEST(HexTest, DigitValueOfEveryUnitUpToTheFirstNonAscii) {
+    for (int unit = 0; unit < 0x180; ++unit) {
+        int expected = -1;
+        if (unit >= '0' && unit <= '9') {
+            expected = unit - '0';
+        } else if (unit >= 'a' && unit <= 'f') {
+            expected = unit - 'a' + 10;
+        } else if (unit >= 'A' && unit <= 'F') {
+            expected = unit - 'A' + 10;
+        }
+        EXPECT_EQ(expected, Hex::digitValue(static_cast<char16_t>(unit))) << unit;
+    }
+    // Full-width digits and letters are not hexadecimal digits.
+    EXPECT_EQ(-1, Hex::digitValue(u'\uFF10'));
+    EXPECT_EQ(-1, Hex::digitValue(u'\uFF21'));
+    static_assert(Hex::digitValue(u'f') == 15);
+}
+
 } // namespace
 } // namespace qk::core
