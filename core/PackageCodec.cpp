@@ -78,7 +78,8 @@ void PackageCodec::encode(const Dictionary<String>& dict, Binary* out) {
     }
 }
 
-void PackageCodec::decode(const Binary& data, Dictionary<Binary>* out) {
+template <typename T, typename Convert>
+void PackageCodec::_decode(const Binary& data, Dictionary<T>* out, Convert convert) {
     if (out == nullptr) {
         return;
     }
@@ -88,24 +89,17 @@ void PackageCodec::decode(const Binary& data, Dictionary<Binary>* out) {
     int offset = 0;
     int consumed = 0;
     while (_readEntry(data, offset, &key, &value, &consumed)) {
-        (*out)[key.toString()] = std::move(value);
+        (*out)[key.toString()] = convert(value);
         offset += consumed;
     }
 }
 
+void PackageCodec::decode(const Binary& data, Dictionary<Binary>* out) {
+    _decode(data, out, [](Binary& value) { return std::move(value); });
+}
+
 void PackageCodec::decode(const Binary& data, Dictionary<String>* out) {
-    if (out == nullptr) {
-        return;
-    }
-    out->clear();
-    Binary key;
-    Binary value;
-    int offset = 0;
-    int consumed = 0;
-    while (_readEntry(data, offset, &key, &value, &consumed)) {
-        (*out)[key.toString()] = value.toString();
-        offset += consumed;
-    }
+    _decode(data, out, [](Binary& value) { return value.toString(); });
 }
 
 void PackageCodec::_writeEntry(Binary* out, const Binary& key, const Binary& value) {

@@ -24,6 +24,9 @@ public:
     static void decode(const Binary& data, Dictionary<String>* out);
 
 private:
+    // Both decoders: convert(Binary& value) gives what is stored for an entry.
+    template <typename T, typename Convert>
+    static void _decode(const Binary& data, Dictionary<T>* out, Convert convert);
     static void _writeEntry(Binary* out, const Binary& key, const Binary& value);
     // Reads the entry at offset into key and value; consumed receives its size.
     // False (outputs untouched) when no whole, well-formed entry starts there.
