@@ -12,18 +12,14 @@ constexpr int READ_CHUNK = 4096;
 
 } // namespace
 
-AnonymousPipeInputStream::AnonymousPipeInputStream(int fd) {
-    if (fd >= 0) {
-        m_fd = std::make_unique<int>(fd);
-    }
-}
+AnonymousPipeInputStream::AnonymousPipeInputStream(int fd) : m_fd(fd) {}
 
 AnonymousPipeInputStream::~AnonymousPipeInputStream() {
     close();
 }
 
 bool AnonymousPipeInputStream::read(Binary* out, int max) {
-    if (!m_fd || out == nullptr || max < 0) {
+    if (!m_fd.isOpen() || out == nullptr || max < 0) {
         return false;
     }
     if (max == 0) {
@@ -34,7 +30,7 @@ bool AnonymousPipeInputStream::read(Binary* out, int max) {
     }
     int want = max < READ_CHUNK ? max : READ_CHUNK;
     char buffer[READ_CHUNK];
-    int got = platform::readSome(*m_fd, buffer, want);
+    int got = platform::readSome(m_fd.get(), buffer, want);
     if (got <= 0) {
         close();
         return false;
@@ -44,22 +40,19 @@ bool AnonymousPipeInputStream::read(Binary* out, int max) {
 }
 
 bool AnonymousPipeInputStream::isEmpty() const {
-    return m_fd && platform::pollReadable(*m_fd) == 0;
+    return m_fd.isOpen() && platform::pollReadable(m_fd.get()) == 0;
 }
 
 bool AnonymousPipeInputStream::isOpen() const {
-    return m_fd != nullptr;
+    return m_fd.isOpen();
 }
 
 int AnonymousPipeInputStream::handle() const {
-    return m_fd ? *m_fd : -1;
+    return m_fd.get();
 }
 
 void AnonymousPipeInputStream::close() {
-    if (m_fd) {
-        platform::closeDescriptor(*m_fd);
-        m_fd.reset();
-    }
+    m_fd.close();
 }
 
 } // namespace qk::core

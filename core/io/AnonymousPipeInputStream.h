@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "core/io/ISystemFileObject.h"
 #include "core/io/InputStream.h"
+#include "core/platform/OwnedDescriptor.h"
 
 namespace qk::core {
 
@@ -32,7 +31,7 @@ public:
     void close();
 
 private:
-    std::unique_ptr<int> m_fd;
+    platform::OwnedDescriptor m_fd;
 };
 
 } // namespace qk::core

@@ -5,21 +5,17 @@
 
 namespace qk::core {
 
-AnonymousPipeOutputStream::AnonymousPipeOutputStream(int fd) {
-    if (fd >= 0) {
-        m_fd = std::make_unique<int>(fd);
-    }
-}
+AnonymousPipeOutputStream::AnonymousPipeOutputStream(int fd) : m_fd(fd) {}
 
 AnonymousPipeOutputStream::~AnonymousPipeOutputStream() {
     close();
 }
 
 bool AnonymousPipeOutputStream::write(const Binary& data) {
-    if (!m_fd) {
+    if (!m_fd.isOpen()) {
         return false;
     }
-    if (!platform::writeAll(*m_fd, data.data(), data.length())) {
+    if (!platform::writeAll(m_fd.get(), data.data(), data.length())) {
         close();
         return false;
     }
@@ -29,18 +25,15 @@ bool AnonymousPipeOutputStream::write(const Binary& data) {
 void AnonymousPipeOutputStream::flush() {}
 
 bool AnonymousPipeOutputStream::isOpen() const {
-    return m_fd != nullptr;
+    return m_fd.isOpen();
 }
 
 int AnonymousPipeOutputStream::handle() const {
-    return m_fd ? *m_fd : -1;
+    return m_fd.get();
 }
 
 void AnonymousPipeOutputStream::close() {
-    if (m_fd) {
-        platform::closeDescriptor(*m_fd);
-        m_fd.reset();
-    }
+    m_fd.close();
 }
 
 } // namespace qk::core
