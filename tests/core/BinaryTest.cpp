@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CodecTestText.h"
 #include "core/Exception.h"
 #include "core/String.h"
 #include "core/platform/CodePage.h"
@@ -14,13 +15,9 @@
 namespace qk::core {
 namespace {
 
-std::string bytes(const Binary& b) {
-    return std::string(b.data(), static_cast<std::size_t>(b.length()));
-}
-
-Binary make(const std::string& s) {
-    return Binary(s.data(), static_cast<int>(s.size()));
-}
+using qk::test::codec::bytes;
+using qk::test::codec::make;
+using qk::test::codec::text;
 
 void expectTerminated(const Binary& b) {
     EXPECT_EQ('\0', b.data()[b.length()]);
@@ -398,10 +395,6 @@ TEST(BinaryTest, Concatenation) {
     Binary joined = Binary("ab") + "c";
     EXPECT_EQ(63, joined.capacity()); // reserved for the Binary's length + 32
     expectTerminated(joined);
-}
-
-std::u16string text(const String& s) {
-    return std::u16string(s.data(), static_cast<std::size_t>(s.length()));
 }
 
 TEST(BinaryTest, ToStringDecodesUtf8AndSkipsOneLeadingMark) {

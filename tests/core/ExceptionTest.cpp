@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "CodecTestText.h"
 #include "core/String.h"
 #include "core/Type.h"
 
 namespace qk::core {
 namespace {
 
-std::u16string text(const String& s) {
-    return std::u16string(s.data(), static_cast<std::size_t>(s.length()));
-}
+using qk::test::codec::text;
 
 struct MessageCase {
     const char* name;

@@ -4,23 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "CodecTestText.h"
 #include "core/Binary.h"
 #include "core/String.h"
 
 namespace qk::core {
 namespace {
 
-Binary make(const std::string& s) {
-    return Binary(s.data(), static_cast<int>(s.size()));
-}
-
-std::string bytes(const Binary& b) {
-    return std::string(b.data(), static_cast<std::size_t>(b.length()));
-}
-
-std::u16string text(const String& s) {
-    return std::u16string(s.data(), static_cast<std::size_t>(s.length()));
-}
+using qk::test::codec::bytes;
+using qk::test::codec::make;
+using qk::test::codec::text;
 
 TEST(HexTest, EncodesUpperCaseHighNibbleFirst) {
     EXPECT_EQ(u"00FF1A", text(Hex::encode(make(std::string("\x00\xFF\x1A", 3)))));

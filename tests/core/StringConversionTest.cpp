@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CodecTestText.h"
 #include "core/Binary.h"
 #include "core/DateTime.h"
 #include "core/platform/CodePage.h"
@@ -14,9 +15,7 @@
 namespace qk::core {
 namespace {
 
-std::string bytes(const Binary& b) {
-    return std::string(b.data(), static_cast<std::size_t>(b.length()));
-}
+using qk::test::codec::bytes;
 
 // ---- the String order ----
 
