@@ -1,7 +1,6 @@
 #include "core/System.h"
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -10,42 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "FileTestText.h"
+#include "ScopedEnv.h"
 #include "core/Path.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using qk::core::System;
+using qk::test::ScopedEnv;
 using qk::test::text;
 using qk::test::utf8;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (m_old) {
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        } else {
-            unsetenv(m_name.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 bool endsWithSlash(const qk::core::String& path) {
     std::string s = utf8(path);

@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../FileTestText.h"
+#include "../ScopedEnv.h"
 #include "core/Binary.h"
 #include "core/System.h"
 #include "core/io/AnonymousPipe.h"
@@ -34,6 +34,7 @@ using qk::core::Process;
 using qk::core::ProcessStartInfo;
 using qk::test::bytes;
 using qk::test::raw;
+using qk::test::ScopedEnv;
 using qk::test::text;
 
 using namespace std::chrono_literals;
@@ -84,29 +85,6 @@ std::string linkOf(const std::string& path) {
 std::string probe() {
     return qk::test::binaryDir() + "/core/tools/qk_child_probe";
 }
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old) {
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        } else {
-            unsetenv(m_name.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 class ScopedCurrentFolder {
 public:
