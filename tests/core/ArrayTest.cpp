@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Fragile.h"
 #include "core/Exception.h"
 #include "core/String.h"
 
@@ -208,19 +209,7 @@ TEST(ArrayTest, ElementsAreDestroyedExactlyOnce) {
     EXPECT_EQ(counter.use_count(), 1);
 }
 
-// Counts live instances; a copy throws once the allowance of copies is spent.
-struct Fragile {
-    static inline int live = 0;
-    static inline int copiesLeft = 1000;
-    Fragile() { ++live; }
-    Fragile(const Fragile&) {
-        if (copiesLeft-- <= 0)
-            throw std::runtime_error("copy refused");
-        ++live;
-    }
-    Fragile& operator=(const Fragile&) = default;
-    ~Fragile() { --live; }
-};
+using qk::test::Fragile;
 
 TEST(ArrayTest, AThrowingElementCopyLeavesNothingBehind) {
     {

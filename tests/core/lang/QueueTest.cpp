@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../Fragile.h"
 #include "core/String.h"
 
 namespace qk::core {
@@ -73,18 +74,7 @@ TEST(QueueTest, CopiesAreDeep) {
     EXPECT_TRUE(copy.isEmpty());
 }
 
-// Counts live instances; a copy throws once the allowance of copies is spent.
-struct Fragile {
-    static inline int live = 0;
-    static inline int copiesLeft = 1000;
-    Fragile() { ++live; }
-    Fragile(const Fragile&) {
-        if (copiesLeft-- <= 0)
-            throw std::runtime_error("copy refused");
-        ++live;
-    }
-    ~Fragile() { --live; }
-};
+using qk::test::Fragile;
 
 TEST(QueueTest, AThrowingValueCopyLeavesNothingBehind) {
     {
