@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSandboxTest.h"
 #include "FileTestText.h"
 #include "core/DateTime.h"
 #include "tests/support/TestSupport.h"
@@ -23,13 +24,11 @@ using qk::test::utf8List;
 
 using Names = std::vector<std::string>;
 
-class DirectoryTest : public qk::test::SandboxTest {
+class DirectoryTest : public qk::test::FileSandboxTest {
 protected:
-    String at(const std::string& name) const { return text(m_sandbox.file(name)); }
     void folder(const std::string& name) const {
         ASSERT_EQ(mkdir(m_sandbox.file(name).c_str(), 0755), 0) << name;
     }
-    bool onDisk(const std::string& name) const { return access(m_sandbox.file(name).c_str(), F_OK) == 0; }
     Names files(const std::string& name, bool recursive) const {
         Array<String> out;
         Directory::listFiles(at(name), &out, recursive);

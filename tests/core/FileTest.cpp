@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSandboxTest.h"
 #include "FileTestText.h"
 #include "core/DateTime.h"
 #include "core/Directory.h"
@@ -26,10 +27,8 @@ using qk::test::bytes;
 using qk::test::raw;
 using qk::test::text;
 
-class FileTest : public qk::test::SandboxTest {
+class FileTest : public qk::test::FileSandboxTest {
 protected:
-    qk::core::String at(const std::string& name) const { return text(m_sandbox.file(name)); }
-    bool onDisk(const std::string& name) const { return access(m_sandbox.file(name).c_str(), F_OK) == 0; }
     std::string content(const std::string& name) const {
         return qk::test::Sandbox::read(m_sandbox.file(name));
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../FileSandboxTest.h"
 #include "../FileTestText.h"
 #include "core/Binary.h"
 #include "core/io/FileInputStream.h"
@@ -15,12 +16,8 @@ using qk::core::FileInputStream;
 using qk::core::FileOutputStream;
 using qk::test::bytes;
 using qk::test::raw;
-using qk::test::text;
 
-class FileStreamTest : public qk::test::SandboxTest {
-protected:
-    qk::core::String at(const std::string& name) const { return text(m_sandbox.file(name)); }
-};
+class FileStreamTest : public qk::test::FileSandboxTest {};
 
 TEST_F(FileStreamTest, InputReadsInChunksUntilTheEnd) {
     m_sandbox.write("f", "abcdefg");

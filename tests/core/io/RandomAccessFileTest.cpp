@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../FileSandboxTest.h"
 #include "../FileTestText.h"
 #include "core/Binary.h"
 #include "tests/support/TestSupport.h"
@@ -26,11 +27,7 @@ using Mode = RandomAccessFile::OpenMode;
 using Access = RandomAccessFile::Access;
 using Share = RandomAccessFile::Share;
 
-class RandomAccessFileTest : public qk::test::SandboxTest {
-protected:
-    qk::core::String at(const std::string& name) const { return text(m_sandbox.file(name)); }
-    bool onDisk(const std::string& name) const { return access(m_sandbox.file(name).c_str(), F_OK) == 0; }
-};
+class RandomAccessFileTest : public qk::test::FileSandboxTest {};
 
 TEST_F(RandomAccessFileTest, OpenModeTable) {
     struct Case {
