@@ -1,5 +1,6 @@
 #include "core/Map.h"
 
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,39 @@ TEST(MapTest, CopiesAreDeepAndMovesExchange) {
     EXPECT_TRUE(copy.isEmpty());
     copy = moved;
     EXPECT_EQ(copy.value(u"k"), String(u"changed"));
+}
+
+// Map and HashMap share their copy, move and swap.
+template <typename M> void expectCopiesDeepAndMovesExchange() {
+    static_assert(std::is_nothrow_move_constructible_v<M> && std::is_nothrow_move_assignable_v<M>);
+    M source;
+    source[1] = 10;
+    M copy(source);
+    copy[1] = 20;
+    copy[2] = 30;
+    EXPECT_EQ(source.count(), 1);
+    EXPECT_EQ(source.find(1)->second, 10);
+    M moved(std::move(copy));
+    EXPECT_EQ(moved.count(), 2);
+    EXPECT_TRUE(copy.isEmpty());
+    M assigned;
+    assigned[9] = 90;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.count(), 2);
+    EXPECT_EQ(assigned.find(1)->second, 20);
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_TRUE(moved.contains(9));
+    assigned.swap(moved);
+    EXPECT_EQ(assigned.count(), 1);
+    EXPECT_EQ(moved.count(), 2);
+    copy = moved;
+    copy[1] = 0;
+    EXPECT_EQ(moved.find(1)->second, 20);
+}
+
+TEST(MapTest, MapAndHashMapCopiesAreDeepAndMovesExchange) {
+    expectCopiesDeepAndMovesExchange<Map<int, int>>();
+    expectCopiesDeepAndMovesExchange<HashMap<int, int>>();
 }
 
 TEST(MapTest, SetDoesNotDuplicate) {
