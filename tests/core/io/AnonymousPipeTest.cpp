@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../FileTestText.h"
+#include "TestPipe.h"
 #include "core/Binary.h"
 #include "core/io/AnonymousPipe.h"
 #include "core/io/AnonymousPipeInputStream.h"
@@ -22,19 +23,7 @@ using qk::core::InputStream;
 using qk::core::OutputStream;
 using qk::test::bytes;
 using qk::test::raw;
-
-struct Pipe {
-    Pipe() {
-        InputStream* r = nullptr;
-        OutputStream* w = nullptr;
-        created = AnonymousPipe::create(&r, &w);
-        in.reset(dynamic_cast<AnonymousPipeInputStream*>(r));
-        out.reset(dynamic_cast<AnonymousPipeOutputStream*>(w));
-    }
-    bool created = false;
-    std::unique_ptr<AnonymousPipeInputStream> in;
-    std::unique_ptr<AnonymousPipeOutputStream> out;
-};
+using qk::test::TestPipe;
 
 TEST(AnonymousPipeTest, CreateNeedsBothPointers) {
     InputStream* r = nullptr;
@@ -46,7 +35,7 @@ TEST(AnonymousPipeTest, CreateNeedsBothPointers) {
 }
 
 TEST(AnonymousPipeTest, BothEndsOpenAndCloseOnExec) {
-    Pipe pipe;
+    TestPipe pipe;
     ASSERT_TRUE(pipe.created);
     ASSERT_TRUE(pipe.in && pipe.out);
     EXPECT_TRUE(pipe.in->isOpen());
@@ -60,7 +49,7 @@ TEST(AnonymousPipeTest, BothEndsOpenAndCloseOnExec) {
 }
 
 TEST(AnonymousPipeTest, BytesGoThrough) {
-    Pipe pipe;
+    TestPipe pipe;
     EXPECT_TRUE(pipe.in->isEmpty());
     EXPECT_TRUE(pipe.out->write(bytes("hello")));
     EXPECT_FALSE(pipe.in->isEmpty());
@@ -71,7 +60,7 @@ TEST(AnonymousPipeTest, BytesGoThrough) {
 }
 
 TEST(AnonymousPipeTest, ReadTakesAtMost4096Bytes) {
-    Pipe pipe;
+    TestPipe pipe;
     ASSERT_TRUE(pipe.out->write(bytes(std::string(10000, 'z'))));
     Binary got;
     ASSERT_TRUE(pipe.in->read(&got, 10000));
@@ -81,7 +70,7 @@ TEST(AnonymousPipeTest, ReadTakesAtMost4096Bytes) {
 }
 
 TEST(AnonymousPipeTest, ReadArgumentRules) {
-    Pipe pipe;
+    TestPipe pipe;
     ASSERT_TRUE(pipe.out->write(bytes("x")));
     Binary got = bytes("junk");
     EXPECT_FALSE(pipe.in->read(nullptr, 1));
@@ -94,7 +83,7 @@ TEST(AnonymousPipeTest, ReadArgumentRules) {
 }
 
 TEST(AnonymousPipeTest, EndOfPipeClosesTheReader) {
-    Pipe pipe;
+    TestPipe pipe;
     ASSERT_TRUE(pipe.out->write(bytes("last")));
     pipe.out->close();
     EXPECT_FALSE(pipe.out->isOpen());
@@ -114,7 +103,7 @@ TEST(AnonymousPipeTest, EndOfPipeClosesTheReader) {
 }
 
 TEST(AnonymousPipeTest, WriteRules) {
-    Pipe pipe;
+    TestPipe pipe;
     EXPECT_TRUE(pipe.out->write(Binary()));
     pipe.out->flush();
     pipe.in.reset();

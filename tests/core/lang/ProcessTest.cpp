@@ -15,6 +15,7 @@
 
 #include "../FileTestText.h"
 #include "../ScopedEnv.h"
+#include "../io/TestPipe.h"
 #include "core/Binary.h"
 #include "core/System.h"
 #include "core/io/AnonymousPipe.h"
@@ -26,30 +27,17 @@
 
 namespace {
 
-using qk::core::AnonymousPipe;
 using qk::core::AnonymousPipeInputStream;
-using qk::core::AnonymousPipeOutputStream;
 using qk::core::Binary;
 using qk::core::Process;
 using qk::core::ProcessStartInfo;
 using qk::test::bytes;
 using qk::test::raw;
 using qk::test::ScopedEnv;
+using qk::test::TestPipe;
 using qk::test::text;
 
 using namespace std::chrono_literals;
-
-struct Pipe {
-    Pipe() {
-        qk::core::InputStream* r = nullptr;
-        qk::core::OutputStream* w = nullptr;
-        EXPECT_TRUE(AnonymousPipe::create(&r, &w));
-        in.reset(dynamic_cast<AnonymousPipeInputStream*>(r));
-        out.reset(dynamic_cast<AnonymousPipeOutputStream*>(w));
-    }
-    std::unique_ptr<AnonymousPipeInputStream> in;
-    std::unique_ptr<AnonymousPipeOutputStream> out;
-};
 
 // Everything the pipe carries until its writers are gone; a hang fails.
 std::string drain(AnonymousPipeInputStream& in) {
@@ -107,7 +95,7 @@ protected:
 
     // Output of a child whose standard output goes to a pipe.
     std::string outputOf(ProcessStartInfo info) {
-        Pipe pipe;
+        TestPipe pipe;
         info.redirectOutput = true;
         info.stdOutput = pipe.out.get();
         Process process;
@@ -298,8 +286,8 @@ TEST_F(ProcessTest, ExplicitArgumentsPassUnsplit) {
 }
 
 TEST_F(ProcessTest, InputAndOutputThroughPipes) {
-    Pipe input;
-    Pipe output;
+    TestPipe input;
+    TestPipe output;
     ProcessStartInfo info;
     info.commandLine = text("/bin/sh -c \"read line; echo got:$line\"");
     info.redirectInput = true;
@@ -317,7 +305,7 @@ TEST_F(ProcessTest, InputAndOutputThroughPipes) {
 }
 
 TEST_F(ProcessTest, OutputAndErrorShareOnePipe) {
-    Pipe output;
+    TestPipe output;
     ProcessStartInfo info;
     info.commandLine = text("/bin/sh -c \"echo out; echo err 1>&2; echo out2\"");
     info.useShowMode = true;
@@ -394,7 +382,7 @@ TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptors) {
     using qk::core::RandomAccessFile;
     RandomAccessFile file(text(m_sandbox.file("open.txt")), RandomAccessFile::OpenMode::OPEN_ALWAYS,
                           RandomAccessFile::Access::READ_WRITE, RandomAccessFile::Share::NONE);
-    Pipe spare;
+    TestPipe spare;
     // As a library might open one, without close-on-exec.
     int plain = open("/dev/null", O_RDONLY);
     ASSERT_GE(plain, 3);
@@ -457,7 +445,7 @@ TEST_F(ProcessTest, LettingGoNeverKills) {
 }
 
 TEST_F(ProcessTest, WriteToAChildThatEndedFailsWithoutKillingUs) {
-    Pipe input;
+    TestPipe input;
     ProcessStartInfo info;
     info.commandLine = text("/bin/sh -c \"exit 0\"");
     info.redirectInput = true;
