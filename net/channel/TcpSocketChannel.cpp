@@ -1,7 +1,6 @@
 #include "net/channel/TcpSocketChannel.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "core/Assert.h"
 #include "net/socket/SocketEventSelector.h"
@@ -33,35 +32,17 @@ void _release(Binary* buffer) {
 } // namespace
 
 TcpSocketChannel::TcpSocketChannel(Socket* socket, SocketEventSelector* selector)
-    : idleTimer(DEFAULT_IDLE_MS), recvBufferKeep(DEFAULT_BUFFER_KEEP), sendBufferKeep(DEFAULT_BUFFER_KEEP),
-      recvLimiter(LIMITER_WINDOW_MS), sendLimiter(LIMITER_WINDOW_MS), m_selector(selector),
-      m_state(STATE_INVALID), m_inEvent(false), m_destroyed(nullptr), m_sendPos(0), m_recvLength(0) {
-    if (socket == nullptr || !socket->isValid()) {
-        return;
+    : SocketChannelBase(socket, selector, DEFAULT_IDLE_MS), recvBufferKeep(DEFAULT_BUFFER_KEEP),
+      sendBufferKeep(DEFAULT_BUFFER_KEEP), recvLimiter(LIMITER_WINDOW_MS), sendLimiter(LIMITER_WINDOW_MS),
+      m_sendPos(0) {
+    if (m_socket.isValid()) {
+        m_remoteAddress = m_socket.remoteAddress();
     }
-    m_socket.swap(*socket);
-    m_socket.setBlocking(false);
-    m_localAddress = m_socket.localAddress();
-    m_remoteAddress = m_socket.remoteAddress();
-    m_state = STATE_OPEN;
-    if (m_selector != nullptr && !m_selector->addEventHandler(m_socket.handle(), this)) {
-        // A full selector is a matter of load, not a broken invariant: the
-        // connection is dropped and the channel stays closed.
-        Socket gone;
-        gone.swap(m_socket);
-        m_state = STATE_INVALID;
-    }
+    _register();
 }
 
 TcpSocketChannel::~TcpSocketChannel() {
-    if (m_destroyed != nullptr) {
-        *m_destroyed = true;
-    }
     close();
-}
-
-bool TcpSocketChannel::isOpen() const {
-    return m_socket.isValid() && m_selector != nullptr;
 }
 
 bool TcpSocketChannel::send(const Binary& data) {
@@ -71,18 +52,6 @@ bool TcpSocketChannel::send(const Binary& data) {
     }
     m_pending.append(data);
     return true;
-}
-
-bool TcpSocketChannel::addRecvLength(int n) {
-    if (!isOpen() || m_state != STATE_OPEN || n < 0 || m_recvLength > INT_MAX - n) {
-        return false;
-    }
-    m_recvLength += n;
-    return true;
-}
-
-void TcpSocketChannel::clearRecvLength() {
-    m_recvLength = 0;
 }
 
 void TcpSocketChannel::clearSendBuffer() {
@@ -133,15 +102,6 @@ void TcpSocketChannel::close() {
     m_state = STATE_INVALID;
 }
 
-bool TcpSocketChannel::exportSocket(Socket* out) {
-    if (!isOpen() || out == nullptr || out->isValid()) {
-        return false;
-    }
-    m_selector->removeEventHandler(m_socket.handle());
-    out->swap(m_socket);
-    return true;
-}
-
 int TcpSocketChannel::events() {
     if (!isOpen()) {
         return 0;
@@ -158,36 +118,6 @@ int TcpSocketChannel::events() {
         mask |= EVENT_WRITE;
     }
     return mask;
-}
-
-void TcpSocketChannel::onEvent(int readyMask) {
-    if (!isOpen() || m_inEvent) {
-        return;
-    }
-    // A hook may destroy the channel; after that only this flag is read.
-    bool destroyed = false;
-    m_destroyed = &destroyed;
-    m_inEvent = true;
-    if ((readyMask & EVENT_READ) != 0) {
-        while (_readStep()) {
-        }
-        if (destroyed) {
-            return;
-        }
-    }
-    if ((readyMask & EVENT_WRITE) != 0) {
-        while (_writeStep()) {
-        }
-        if (destroyed) {
-            return;
-        }
-    }
-    _checkState();
-    if (destroyed) {
-        return;
-    }
-    m_inEvent = false;
-    m_destroyed = nullptr;
 }
 
 bool TcpSocketChannel::_readStep() {
@@ -216,9 +146,9 @@ bool TcpSocketChannel::_readStep() {
     QK_ASSERT(m_recvLength >= 0);
     recvLimiter.consume(n);
     if (onRecv) {
-        bool* destroyed = m_destroyed;
+        const bool* destroyed = _destroyedFlag();
         onRecv(m_readBuffer);
-        if (destroyed != nullptr && *destroyed) {
+        if (_gone(destroyed)) {
             return false;
         }
     }
@@ -260,9 +190,9 @@ bool TcpSocketChannel::_writeStep() {
         m_sendPos = 0;
     }
     if (onSent) {
-        bool* destroyed = m_destroyed;
+        const bool* destroyed = _destroyedFlag();
         onSent(sent);
-        if (destroyed != nullptr && *destroyed) {
+        if (_gone(destroyed)) {
             return false;
         }
     }
@@ -270,37 +200,8 @@ bool TcpSocketChannel::_writeStep() {
     return true;
 }
 
-// Each close leaves STATE_INVALID behind, so returning after it skips only
-// checks that could no longer hold; it also keeps a destroyed channel untouched.
-void TcpSocketChannel::_checkState() {
-    if (isOpen() && idleTimer.interval() != 0 && idleTimer.isTimeout()) {
-        if (onTimeout) {
-            bool* destroyed = m_destroyed;
-            onTimeout();
-            if (destroyed != nullptr && *destroyed) {
-                return;
-            }
-        }
-        _closeAndNotify();
-        return;
-    }
-    if (m_state == STATE_CLOSE_AFTER_SEND && m_sendBuffer.isEmpty() && m_pending.isEmpty()) {
-        _closeAndNotify();
-        return;
-    }
-    if (m_state == STATE_ABORTED) {
-        _closeAndNotify();
-    }
-}
-
-void TcpSocketChannel::_closeAndNotify() {
-    if (!isOpen()) {
-        return;
-    }
-    close();
-    if (onClose) {
-        onClose();
-    }
+bool TcpSocketChannel::_hasUnsent() const {
+    return !m_sendBuffer.isEmpty() || !m_pending.isEmpty();
 }
 
 } // namespace qk::net

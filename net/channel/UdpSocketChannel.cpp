@@ -1,7 +1,5 @@
 #include "net/channel/UdpSocketChannel.h"
 
-#include <climits>
-
 #include "core/Assert.h"
 #include "net/socket/SocketEventSelector.h"
 
@@ -10,32 +8,12 @@ namespace qk::net {
 using core::Binary;
 
 UdpSocketChannel::UdpSocketChannel(Socket* socket, SocketEventSelector* selector)
-    : idleTimer(0), m_selector(selector), m_state(STATE_INVALID), m_inEvent(false), m_destroyed(nullptr),
-      m_recvLength(0) {
-    if (socket == nullptr || !socket->isValid()) {
-        return;
-    }
-    m_socket.swap(*socket);
-    m_socket.setBlocking(false);
-    m_localAddress = m_socket.localAddress();
-    m_state = STATE_OPEN;
-    if (m_selector != nullptr && !m_selector->addEventHandler(m_socket.handle(), this)) {
-        // A full selector is load from outside, not a broken invariant.
-        Socket gone;
-        gone.swap(m_socket);
-        m_state = STATE_INVALID;
-    }
+    : SocketChannelBase(socket, selector, 0) {
+    _register();
 }
 
 UdpSocketChannel::~UdpSocketChannel() {
-    if (m_destroyed != nullptr) {
-        *m_destroyed = true;
-    }
     close();
-}
-
-bool UdpSocketChannel::isOpen() const {
-    return m_socket.isValid() && m_selector != nullptr;
 }
 
 bool UdpSocketChannel::sendTo(const Binary& data, const SocketAddress& to) {
@@ -44,18 +22,6 @@ bool UdpSocketChannel::sendTo(const Binary& data, const SocketAddress& to) {
     }
     m_sendQueue.push(Datagram{to, data});
     return true;
-}
-
-bool UdpSocketChannel::addRecvLength(int n) {
-    if (!isOpen() || m_state != STATE_OPEN || n < 0 || m_recvLength > INT_MAX - n) {
-        return false;
-    }
-    m_recvLength += n;
-    return true;
-}
-
-void UdpSocketChannel::clearRecvLength() {
-    m_recvLength = 0;
 }
 
 void UdpSocketChannel::clearSendQueue() {
@@ -98,15 +64,6 @@ void UdpSocketChannel::close() {
     m_state = STATE_INVALID;
 }
 
-bool UdpSocketChannel::exportSocket(Socket* out) {
-    if (!isOpen() || out == nullptr || out->isValid()) {
-        return false;
-    }
-    m_selector->removeEventHandler(m_socket.handle());
-    out->swap(m_socket);
-    return true;
-}
-
 int UdpSocketChannel::events() {
     if (!isOpen()) {
         return 0;
@@ -125,36 +82,6 @@ int UdpSocketChannel::events() {
         mask |= EVENT_WRITE;
     }
     return mask;
-}
-
-void UdpSocketChannel::onEvent(int readyMask) {
-    if (!isOpen() || m_inEvent) {
-        return;
-    }
-    // A hook may destroy the channel; after that only this flag is read.
-    bool destroyed = false;
-    m_destroyed = &destroyed;
-    m_inEvent = true;
-    if ((readyMask & EVENT_READ) != 0) {
-        while (_readStep()) {
-        }
-        if (destroyed) {
-            return;
-        }
-    }
-    if ((readyMask & EVENT_WRITE) != 0) {
-        while (_writeStep()) {
-        }
-        if (destroyed) {
-            return;
-        }
-    }
-    _checkState();
-    if (destroyed) {
-        return;
-    }
-    m_inEvent = false;
-    m_destroyed = nullptr;
 }
 
 bool UdpSocketChannel::_readStep() {
@@ -178,9 +105,9 @@ bool UdpSocketChannel::_readStep() {
     m_recvBuffer.setLength(n);
     m_recvLength -= n;
     if (onRecv) {
-        bool* destroyed = m_destroyed;
+        const bool* destroyed = _destroyedFlag();
         onRecv(m_recvBuffer, from);
-        if (destroyed != nullptr && *destroyed) {
+        if (_gone(destroyed)) {
             return false;
         }
     }
@@ -205,9 +132,9 @@ bool UdpSocketChannel::_writeStep() {
     m_sendQueue.pop(&datagram);
     // A refused datagram is dropped; the channel stays open.
     if (sent >= 0 && onSent) {
-        bool* destroyed = m_destroyed;
+        const bool* destroyed = _destroyedFlag();
         onSent(sent, datagram.to);
-        if (destroyed != nullptr && *destroyed) {
+        if (_gone(destroyed)) {
             return false;
         }
     }
@@ -215,37 +142,8 @@ bool UdpSocketChannel::_writeStep() {
     return true;
 }
 
-// Each close leaves STATE_INVALID behind, so returning after it skips only
-// checks that could no longer hold; it also keeps a destroyed channel untouched.
-void UdpSocketChannel::_checkState() {
-    if (isOpen() && idleTimer.interval() != 0 && idleTimer.isTimeout()) {
-        if (onTimeout) {
-            bool* destroyed = m_destroyed;
-            onTimeout();
-            if (destroyed != nullptr && *destroyed) {
-                return;
-            }
-        }
-        _closeAndNotify();
-        return;
-    }
-    if (m_state == STATE_CLOSE_AFTER_SEND && m_sendQueue.isEmpty()) {
-        _closeAndNotify();
-        return;
-    }
-    if (m_state == STATE_ABORTED) {
-        _closeAndNotify();
-    }
-}
-
-void UdpSocketChannel::_closeAndNotify() {
-    if (!isOpen()) {
-        return;
-    }
-    close();
-    if (onClose) {
-        onClose();
-    }
+bool UdpSocketChannel::_hasUnsent() const {
+    return !m_sendQueue.isEmpty();
 }
 
 } // namespace qk::net
