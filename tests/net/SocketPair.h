@@ -1,11 +1,14 @@
 #pragma once
 
-// A library socket connected to a raw peer on 127.0.0.1, and a loop driver
-// for a selector with a watchdog.
+// A library socket connected to a raw peer on 127.0.0.1, a loop driver for a
+// selector with a watchdog, and the idle time-out check every channel shares.
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "net/channel/SocketChannelBase.h"
 #include "net/socket/Socket.h"
 #include "net/socket/SocketEventSelector.h"
 #include "tests/net/RawPeer.h"
@@ -18,13 +21,17 @@ struct SocketPair {
     Fd peer;
 };
 
+// 127.0.0.1:port as the library's address.
+inline net::SocketAddress loopbackAddress(uint16_t port) {
+    return net::SocketAddress(net::IpAddress(LOOPBACK), port);
+}
+
 // ours is blocking and connected; peer is the accepted raw end.
 inline SocketPair connectedPair() {
     SocketPair pair;
     Fd listener = rawListener();
     net::Socket socket(net::Socket::TCP);
-    if (listener.valid() &&
-        socket.connect(net::SocketAddress(net::IpAddress(LOOPBACK), portOf(listener.get())))) {
+    if (listener.valid() && socket.connect(loopbackAddress(portOf(listener.get())))) {
         pair.peer = rawAccept(listener.get());
         pair.ours.swap(socket);
     }
@@ -49,6 +56,20 @@ inline void runFor(net::SocketEventSelector& selector, int ms) {
     while (std::chrono::steady_clock::now() < end) {
         selector.run(2);
     }
+}
+
+// Arms the channel's idle timer at ms and runs the selector until a hook
+// fires (3 s at the most); the hooks that fired, in order: "t" for onTimeout,
+// "c" for onClose. The hooks stay replaced.
+inline std::string idleTimeoutHooks(net::SocketEventSelector& selector, net::SocketChannelBase& channel,
+                                    int ms = 40) {
+    // Shared, so the hooks stay valid after this returns.
+    auto order = std::make_shared<std::string>();
+    channel.idleTimer.restart(ms);
+    channel.onTimeout = [order] { *order += "t"; };
+    channel.onClose = [order] { *order += "c"; };
+    runUntil(selector, [&] { return !order->empty(); }, 3000);
+    return *order;
 }
 
 } // namespace qk::test

@@ -8,6 +8,7 @@
 #include "core/Binary.h"
 #include "net/socket/SocketEventSelector.h"
 #include "tests/net/SocketPair.h"
+#include "tests/net/TestText.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ using qk::net::Socket;
 using qk::net::SocketEventSelector;
 using qk::net::TcpSocketChannel;
 using namespace qk::test;
-
-std::string text(const Binary& b) {
-    return std::string(b.data(), static_cast<size_t>(b.length()));
-}
+using qk::test::bytes;
 
 struct ChannelTest : ::testing::Test {
     void SetUp() override {
@@ -29,7 +27,7 @@ struct ChannelTest : ::testing::Test {
         peer = std::move(pair.peer);
         channel = std::make_unique<TcpSocketChannel>(&pair.ours, &selector);
         EXPECT_FALSE(pair.ours.isValid()); // taken by swap
-        channel->onRecv = [this](Binary& data) { received += text(data); };
+        channel->onRecv = [this](Binary& data) { received += bytes(data); };
         channel->onSent = [this](int n) { sent += n; };
         channel->onClose = [this] { ++closes; };
         channel->onTimeout = [this] { ++timeouts; };
@@ -73,7 +71,7 @@ TEST_F(ChannelTest, ReadsAreAtMost8192BytesEach) {
     channel->onRecv = [&](Binary& data) {
         largest = std::max(largest, data.length());
         ++calls;
-        received += text(data);
+        received += bytes(data);
     };
     ASSERT_TRUE(rawSendAll(peer.get(), std::string(50000, 'y')));
     channel->addRecvLength(1 << 20);
@@ -194,13 +192,7 @@ TEST_F(ChannelTest, PeerCloseClosesOnceWithTheDataDelivered) {
 }
 
 TEST_F(ChannelTest, IdleTimeOutCallsOnTimeoutThenOnClose) {
-    channel->idleTimer.restart(40);
-    std::string order;
-    channel->onTimeout = [&] { order += "t"; };
-    channel->onClose = [&] { order += "c"; };
-    ASSERT_TRUE(runUntil(
-        selector, [&] { return !order.empty(); }, 3000));
-    EXPECT_EQ("tc", order);
+    EXPECT_EQ("tc", idleTimeoutHooks(selector, *channel));
     EXPECT_FALSE(channel->isOpen());
 }
 
@@ -259,7 +251,7 @@ TEST_F(ChannelTest, ExportSocketUnregistersAndKeepsTheConnection) {
     Binary buffer(5, '\0');
     ASSERT_TRUE(out.wait(true, false, false, 2000));
     EXPECT_EQ(5, out.recv(&buffer, 0, 5));
-    EXPECT_EQ("still", text(buffer));
+    EXPECT_EQ("still", bytes(buffer));
 }
 
 TEST_F(ChannelTest, ReceiveLimiterPacesReads) {
@@ -300,7 +292,7 @@ TEST_F(ChannelTest, AChannelMayBeDeletedInsideItsOwnHooks) {
         if (hook == 0) {
             // Several chunks wait: the read loop must stop at the first.
             channel->onRecv = [this](Binary& data) {
-                received += text(data);
+                received += bytes(data);
                 channel.reset();
             };
             ASSERT_TRUE(rawSendAll(peer.get(), std::string(30000, 'd')));

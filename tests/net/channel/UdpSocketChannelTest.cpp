@@ -13,16 +13,11 @@
 namespace {
 
 using qk::core::Binary;
-using qk::net::IpAddress;
 using qk::net::SocketAddress;
 using qk::net::SocketEventSelector;
 using qk::net::UdpSocketChannel;
 using qk::net::UdpSocketChannelServer;
 using namespace qk::test;
-
-SocketAddress local(uint16_t port) {
-    return SocketAddress(IpAddress(LOOPBACK), port);
-}
 
 struct Datagram {
     std::string data;
@@ -31,7 +26,7 @@ struct Datagram {
 
 struct UdpTest : ::testing::Test {
     void SetUp() override {
-        server = std::make_unique<UdpSocketChannelServer>(&selector, local(0));
+        server = std::make_unique<UdpSocketChannelServer>(&selector, loopbackAddress(0));
         ASSERT_TRUE(server->isOpen());
         channel = server->channel;
         port = server->localAddress().port;
@@ -71,7 +66,7 @@ TEST_F(UdpTest, NoCreditNoReadAndAWholeDatagramMayDriveCreditNegative) {
     ASSERT_TRUE(channel->addRecvLength(100));
     ASSERT_TRUE(runUntil(selector, [&] { return !got.empty(); }));
     EXPECT_EQ(std::string(1000, 'd'), got[0].data);
-    EXPECT_EQ(local(peerPort), got[0].from);
+    EXPECT_EQ(loopbackAddress(peerPort), got[0].from);
     EXPECT_EQ(-900, channel->recvLength());
     // Reading stops until the credit is raised again.
     peerSend("next");
@@ -88,7 +83,7 @@ TEST_F(UdpTest, AnEmptyDatagramIsDeliveredAndKeepsTheChannelOpen) {
     peerSend("after");
     ASSERT_TRUE(runUntil(selector, [&] { return got.size() == 2; }));
     EXPECT_EQ("", got[0].data);
-    EXPECT_EQ(local(peerPort), got[0].from);
+    EXPECT_EQ(loopbackAddress(peerPort), got[0].from);
     EXPECT_EQ("after", got[1].data);
     EXPECT_TRUE(channel->isOpen());
     EXPECT_EQ(0, closes);
@@ -98,15 +93,15 @@ TEST_F(UdpTest, AnEmptyDatagramIsDeliveredAndKeepsTheChannelOpen) {
 TEST_F(UdpTest, QueuedDatagramsGoOutInOrderEachToItsAddress) {
     Fd other = rawUdp();
     uint16_t otherPort = portOf(other.get());
-    ASSERT_TRUE(channel->sendTo(Binary("to-peer"), local(peerPort)));
-    ASSERT_TRUE(channel->sendTo(Binary("to-other"), local(otherPort)));
-    ASSERT_TRUE(channel->sendTo(Binary(), local(peerPort)));
+    ASSERT_TRUE(channel->sendTo(Binary("to-peer"), loopbackAddress(peerPort)));
+    ASSERT_TRUE(channel->sendTo(Binary("to-other"), loopbackAddress(otherPort)));
+    ASSERT_TRUE(channel->sendTo(Binary(), loopbackAddress(peerPort)));
     EXPECT_EQ(3, channel->queuedCount());
     ASSERT_TRUE(runUntil(selector, [&] { return sent.size() == 3; }));
     EXPECT_EQ("7", sent[0].data);
-    EXPECT_EQ(local(peerPort), sent[0].from);
+    EXPECT_EQ(loopbackAddress(peerPort), sent[0].from);
     EXPECT_EQ("8", sent[1].data);
-    EXPECT_EQ(local(otherPort), sent[1].from);
+    EXPECT_EQ(loopbackAddress(otherPort), sent[1].from);
     EXPECT_EQ("0", sent[2].data);
     char buf[64];
     ASSERT_TRUE(readable(peer.get(), 1000));
@@ -120,12 +115,12 @@ TEST_F(UdpTest, QueuedDatagramsGoOutInOrderEachToItsAddress) {
 
 TEST_F(UdpTest, ARefusedSendDropsThatDatagramOnly) {
     // Port 0 is refused by the platform before anything leaves the host.
-    channel->sendTo(Binary("lost"), local(0));
-    channel->sendTo(Binary("kept"), local(peerPort));
+    channel->sendTo(Binary("lost"), loopbackAddress(0));
+    channel->sendTo(Binary("kept"), loopbackAddress(peerPort));
     ASSERT_TRUE(runUntil(selector, [&] { return channel->queuedCount() == 0; }));
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ("4", sent[0].data);
-    EXPECT_EQ(local(peerPort), sent[0].from);
+    EXPECT_EQ(loopbackAddress(peerPort), sent[0].from);
     EXPECT_TRUE(channel->isOpen());
     EXPECT_EQ(0, closes);
 }
@@ -133,22 +128,16 @@ TEST_F(UdpTest, ARefusedSendDropsThatDatagramOnly) {
 TEST_F(UdpTest, IdleTimeOutIsOffByDefaultAndFiresWhenSet) {
     runFor(selector, 40);
     EXPECT_TRUE(channel->isOpen());
-    channel->idleTimer.restart(40);
-    std::string order;
-    channel->onTimeout = [&] { order += "t"; };
-    channel->onClose = [&] { order += "c"; };
-    ASSERT_TRUE(runUntil(
-        selector, [&] { return !order.empty(); }, 3000));
-    EXPECT_EQ("tc", order);
+    EXPECT_EQ("tc", idleTimeoutHooks(selector, *channel));
     EXPECT_FALSE(channel->isOpen());
 }
 
 TEST_F(UdpTest, CloseAfterSendSendsTheQueueThenCloses) {
     channel->addRecvLength(100);
-    channel->sendTo(Binary("last"), local(peerPort));
+    channel->sendTo(Binary("last"), loopbackAddress(peerPort));
     channel->closeAfterSend();
     EXPECT_EQ(0, channel->recvLength());
-    EXPECT_FALSE(channel->sendTo(Binary("more"), local(peerPort)));
+    EXPECT_FALSE(channel->sendTo(Binary("more"), loopbackAddress(peerPort)));
     EXPECT_FALSE(channel->addRecvLength(1));
     ASSERT_TRUE(runUntil(selector, [&] { return closes > 0; }));
     EXPECT_EQ(1u, sent.size());
@@ -157,7 +146,7 @@ TEST_F(UdpTest, CloseAfterSendSendsTheQueueThenCloses) {
 }
 
 TEST_F(UdpTest, AbortDropsTheQueueAndClosesAtTheNextEvent) {
-    channel->sendTo(Binary("dropped"), local(peerPort));
+    channel->sendTo(Binary("dropped"), loopbackAddress(peerPort));
     channel->abort();
     EXPECT_EQ(0, channel->queuedCount());
     EXPECT_EQ(UdpSocketChannel::STATE_ABORTED, channel->state());
@@ -195,8 +184,8 @@ TEST_F(UdpTest, AServerMayBeDeletedInsideItsChannelsHooks) {
 
     SetUp();
     channel->onSent = [this](int, const SocketAddress&) { server.reset(); };
-    channel->sendTo(Binary("a"), local(peerPort));
-    channel->sendTo(Binary("b"), local(peerPort));
+    channel->sendTo(Binary("a"), loopbackAddress(peerPort));
+    channel->sendTo(Binary("b"), loopbackAddress(peerPort));
     ASSERT_TRUE(runUntil(selector, [&] { return server == nullptr; }));
 
     SetUp();
@@ -210,13 +199,13 @@ TEST_F(UdpTest, AServerMayBeDeletedInsideItsChannelsHooks) {
 TEST(UdpSocketChannelServer, AnAddressInUseGivesAChannelThatIsNotOpen) {
     SocketEventSelector selector(0);
     Fd taken = rawUdp();
-    UdpSocketChannelServer server(&selector, local(portOf(taken.get())));
+    UdpSocketChannelServer server(&selector, loopbackAddress(portOf(taken.get())));
     ASSERT_NE(nullptr, server.channel);
     EXPECT_FALSE(server.isOpen());
     EXPECT_FALSE(server.channel->isOpen());
     EXPECT_EQ(SocketAddress::ANY, server.localAddress());
     EXPECT_TRUE(selector.handles().isEmpty());
-    EXPECT_FALSE(server.channel->sendTo(Binary("x"), local(1)));
+    EXPECT_FALSE(server.channel->sendTo(Binary("x"), loopbackAddress(1)));
 }
 
 TEST(UdpSocketChannelServer, BindsToAnyAddressAndSizesTheBuffers) {
@@ -243,7 +232,7 @@ TEST(UdpSocketChannel, NullSocketAndFullSelector) {
     for (int h = 0; h < SocketEventSelector::MAX_HANDLERS; ++h) {
         ASSERT_TRUE(selector.addEventHandler(100000 + h, &idle));
     }
-    UdpSocketChannelServer refused(&selector, local(0));
+    UdpSocketChannelServer refused(&selector, loopbackAddress(0));
     ASSERT_NE(nullptr, refused.channel);
     EXPECT_FALSE(refused.isOpen());
 }

@@ -18,10 +18,6 @@ using qk::net::Socket;
 using qk::net::SocketAddress;
 using namespace qk::test;
 
-SocketAddress local(uint16_t port) {
-    return SocketAddress(IpAddress(LOOPBACK), port);
-}
-
 TEST(Socket, InvalidSocketFailsEverything) {
     Socket s;
     Binary data("abc");
@@ -30,7 +26,7 @@ TEST(Socket, InvalidSocketFailsEverything) {
     EXPECT_FALSE(s.isValid());
     EXPECT_EQ(-1, s.handle());
     EXPECT_FALSE(s.isBlocking());
-    EXPECT_FALSE(s.connect(local(1)));
+    EXPECT_FALSE(s.connect(loopbackAddress(1)));
     EXPECT_FALSE(s.bind(SocketAddress::ANY));
     EXPECT_FALSE(s.listen());
     EXPECT_EQ(-1, s.shutdown(0));
@@ -39,7 +35,7 @@ TEST(Socket, InvalidSocketFailsEverything) {
     EXPECT_TRUE(s.hasError());
     EXPECT_EQ(-1, s.send(data, 0, 3));
     EXPECT_EQ(-1, s.recv(&buffer, 0, 8));
-    EXPECT_EQ(-1, s.sendTo(data, 0, 3, local(1)));
+    EXPECT_EQ(-1, s.sendTo(data, 0, 3, loopbackAddress(1)));
     EXPECT_EQ(-1, s.recvFrom(&buffer, 0, 8, &from));
     EXPECT_EQ(SocketAddress::ANY, s.localAddress());
     EXPECT_EQ(SocketAddress::ANY, s.remoteAddress());
@@ -96,7 +92,7 @@ TEST(Socket, DestructorClosesTheDescriptor) {
 TEST(Socket, NonBlockingConnectIsUnderWayAndAcceptTakesTheFlag) {
     Socket listener(Socket::TCP);
     ASSERT_TRUE(listener.setReuseAddress(true));
-    ASSERT_TRUE(listener.bind(local(0)));
+    ASSERT_TRUE(listener.bind(loopbackAddress(0)));
     ASSERT_TRUE(listener.listen());
     uint16_t port = listener.localAddress().port;
     ASSERT_NE(0, port);
@@ -104,7 +100,7 @@ TEST(Socket, NonBlockingConnectIsUnderWayAndAcceptTakesTheFlag) {
 
     Socket client(Socket::TCP);
     ASSERT_TRUE(client.setBlocking(false));
-    EXPECT_TRUE(client.connect(local(port)));
+    EXPECT_TRUE(client.connect(loopbackAddress(port)));
     EXPECT_TRUE(client.wait(false, true, false, 2000));
     EXPECT_FALSE(client.hasError());
 
@@ -214,7 +210,7 @@ TEST(Socket, SendToAPeerThatWentAwayFailsWithoutSignal) {
 
 TEST(Socket, UdpDatagramsIncludingTheEmptyOne) {
     Socket a(Socket::UDP);
-    ASSERT_TRUE(a.bind(local(0)));
+    ASSERT_TRUE(a.bind(loopbackAddress(0)));
     Fd peer = rawUdp();
     sockaddr_in to = loopback(a.localAddress().port);
     ASSERT_EQ(3, sendto(peer.get(), "abc", 3, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)));
@@ -223,7 +219,7 @@ TEST(Socket, UdpDatagramsIncludingTheEmptyOne) {
     SocketAddress from;
     ASSERT_TRUE(a.wait(true, false, false, 1000));
     EXPECT_EQ(3, a.recvFrom(&buffer, 0, 100, &from));
-    EXPECT_EQ(local(portOf(peer.get())), from);
+    EXPECT_EQ(loopbackAddress(portOf(peer.get())), from);
     SocketAddress from2;
     ASSERT_TRUE(a.wait(true, false, false, 1000));
     EXPECT_EQ(0, a.recvFrom(&buffer, 0, 100, &from2));

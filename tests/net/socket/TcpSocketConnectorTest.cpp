@@ -11,16 +11,11 @@
 namespace {
 
 using qk::core::Binary;
-using qk::net::IpAddress;
 using qk::net::Socket;
 using qk::net::SocketAddress;
 using qk::net::SocketEventSelector;
 using qk::net::TcpSocketConnector;
 using namespace qk::test;
-
-SocketAddress local(uint16_t port) {
-    return SocketAddress(IpAddress(LOOPBACK), port);
-}
 
 // A port on which nothing listens: bound, never listened on, so nobody else
 // can take it while the test runs.
@@ -74,7 +69,7 @@ TEST(TcpSocketConnector, ConnectsAndHandsOverANonBlockingSocket) {
     Fd listener = rawListener();
     TcpSocketConnector connector(&selector);
     Result r;
-    connector.connect(local(portOf(listener.get())), keep(&r), 2000);
+    connector.connect(loopbackAddress(portOf(listener.get())), keep(&r), 2000);
     EXPECT_TRUE(connector.isConnecting() || r.calls == 1);
     ASSERT_TRUE(runUntil(selector, [&] { return r.calls > 0; }));
     EXPECT_EQ(1, r.calls);
@@ -96,7 +91,7 @@ TEST(TcpSocketConnector, BindsToTheGivenLocalAddress) {
     Fd listener = rawListener();
     TcpSocketConnector connector(&selector);
     Result r;
-    connector.connect(local(portOf(listener.get())), local(0), keep(&r), 2000);
+    connector.connect(loopbackAddress(portOf(listener.get())), loopbackAddress(0), keep(&r), 2000);
     ASSERT_TRUE(runUntil(selector, [&] { return r.calls > 0; }));
     ASSERT_TRUE(r.connected);
     EXPECT_EQ(LOOPBACK, r.socket.localAddress().ip.value);
@@ -107,7 +102,7 @@ TEST(TcpSocketConnector, RefusalEndsWithNull) {
     DeadPort dead;
     TcpSocketConnector connector(&selector);
     Result r;
-    connector.connect(local(dead.port), keep(&r), 5000);
+    connector.connect(loopbackAddress(dead.port), keep(&r), 5000);
     ASSERT_TRUE(runUntil(
         selector, [&] { return r.calls > 0; }, 3000));
     EXPECT_EQ(1, r.calls);
@@ -121,7 +116,7 @@ TEST(TcpSocketConnector, AConnectThatNeverCompletesTimesOut) {
     SocketEventSelector selector(0);
     TcpSocketConnector connector(&selector);
     Result r;
-    connector.connect(local(full.port), keep(&r), 400);
+    connector.connect(loopbackAddress(full.port), keep(&r), 400);
     runFor(selector, 50);
     EXPECT_EQ(0, r.calls);
     EXPECT_TRUE(connector.isConnecting());
@@ -136,13 +131,13 @@ TEST(TcpSocketConnector, ZeroTimeOutFailsAtTheFirstEventUnlessWritable) {
     SocketEventSelector selector(0);
     TcpSocketConnector connector(&selector);
     Result r;
-    connector.connect(local(full.port), keep(&r), 0);
+    connector.connect(loopbackAddress(full.port), keep(&r), 0);
     selector.run(0);
     EXPECT_EQ(1, r.calls);
     EXPECT_FALSE(r.connected);
     // Negative counts as 0.
     Result r2;
-    connector.connect(local(full.port), keep(&r2), -5);
+    connector.connect(loopbackAddress(full.port), keep(&r2), -5);
     selector.run(0);
     EXPECT_EQ(1, r2.calls);
 }
@@ -152,9 +147,9 @@ TEST(TcpSocketConnector, ASecondConnectWhileConnectingGetsNullAtOnce) {
     SocketEventSelector selector(0);
     TcpSocketConnector connector(&selector);
     Result first, second;
-    connector.connect(local(full.port), keep(&first), 5000);
+    connector.connect(loopbackAddress(full.port), keep(&first), 5000);
     ASSERT_TRUE(connector.isConnecting());
-    connector.connect(local(full.port), keep(&second), 5000);
+    connector.connect(loopbackAddress(full.port), keep(&second), 5000);
     EXPECT_EQ(1, second.calls);
     EXPECT_FALSE(second.connected);
     EXPECT_EQ(0, first.calls);
@@ -172,7 +167,7 @@ TEST(TcpSocketConnector, CloseDropsTheCallbackAndAbortWhenIdleDoesNothing) {
     TcpSocketConnector connector(&selector);
     connector.abort();
     Result r;
-    connector.connect(local(full.port), keep(&r), 5000);
+    connector.connect(loopbackAddress(full.port), keep(&r), 5000);
     connector.close();
     EXPECT_FALSE(connector.isConnecting());
     EXPECT_TRUE(selector.handles().isEmpty());
@@ -188,11 +183,11 @@ TEST(TcpSocketConnector, TheCallbackMayStartTheNextAttempt) {
     Result second;
     int firstCalls = 0;
     connector.connect(
-        local(dead.port),
+        loopbackAddress(dead.port),
         [&](Socket* s) {
             ++firstCalls;
             EXPECT_EQ(nullptr, s);
-            connector.connect(local(portOf(listener.get())), keep(&second), 2000);
+            connector.connect(loopbackAddress(portOf(listener.get())), keep(&second), 2000);
         },
         2000);
     ASSERT_TRUE(runUntil(
@@ -209,7 +204,7 @@ TEST(TcpSocketConnector, TheConnectorMayBeDeletedInsideItsCallback) {
         auto connector = std::make_unique<TcpSocketConnector>(&selector);
         int calls = 0;
         connector->connect(
-            local(port),
+            loopbackAddress(port),
             [&](Socket*) {
                 ++calls;
                 connector.reset();
@@ -229,7 +224,7 @@ TEST(TcpSocketConnector, ASocketLeftBehindIsClosed) {
     TcpSocketConnector connector(&selector);
     int handle = -1;
     connector.connect(
-        local(portOf(listener.get())), [&](Socket* s) { handle = s ? s->handle() : -2; }, 2000);
+        loopbackAddress(portOf(listener.get())), [&](Socket* s) { handle = s ? s->handle() : -2; }, 2000);
     ASSERT_TRUE(runUntil(selector, [&] { return handle != -1; }));
     ASSERT_GE(handle, 0);
     Fd peer = rawAccept(listener.get());
@@ -251,7 +246,7 @@ TEST(TcpSocketConnector, AFullSelectorGivesNullNotAnAssertion) {
     Fd listener = rawListener();
     TcpSocketConnector connector(&selector);
     Result r;
-    connector.connect(local(portOf(listener.get())), keep(&r), 1000);
+    connector.connect(loopbackAddress(portOf(listener.get())), keep(&r), 1000);
     EXPECT_EQ(1, r.calls);
     EXPECT_FALSE(r.connected);
     EXPECT_FALSE(connector.isConnecting());
@@ -261,7 +256,7 @@ TEST(TcpSocketConnector, WithoutASelectorNothingDrivesTheAttempt) {
     Fd listener = rawListener();
     TcpSocketConnector connector(nullptr);
     Result r;
-    connector.connect(local(portOf(listener.get())), keep(&r), 1000);
+    connector.connect(loopbackAddress(portOf(listener.get())), keep(&r), 1000);
     EXPECT_TRUE(connector.isConnecting());
     EXPECT_EQ(qk::net::ISocketEventHandler::EVENT_WRITE, connector.events());
     connector.onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
