@@ -10,21 +10,15 @@
 #include "core/Binary.h"
 #include "core/System.h"
 #include "tests/support/TestSupport.h"
+#include "tests/net/TestText.h"
 
 namespace {
 
 using qk::core::Binary;
 using qk::core::String;
 using qk::util::Properties;
-
-String text(const std::string& utf8) {
-    return Binary(utf8.data(), static_cast<int>(utf8.size())).toString();
-}
-
-std::string u8(const String& value) {
-    const Binary bytes = value.toBinary();
-    return std::string(bytes.data(), static_cast<size_t>(bytes.length()));
-}
+using qk::test::text;
+using qk::test::utf8;
 
 int entriesIn(const std::string& folder) {
     int count = 0;
@@ -43,15 +37,15 @@ class PropertiesTest : public qk::test::SandboxTest {};
 TEST_F(PropertiesTest, ExpandsAppDirForReadersAndKeepsItInTheFile) {
     const std::string path = m_sandbox.write("properties.cfg", "java.path{%APP_DIR%/jre/bin/java}\r\n");
     Properties properties(text(path));
-    const std::string appDir = u8(qk::core::System::applicationDirectory());
+    const std::string appDir = utf8(qk::core::System::applicationDirectory());
     ASSERT_FALSE(appDir.empty());
-    EXPECT_EQ(u8(properties.get(String(u"java.path"))), appDir + "/jre/bin/java");
+    EXPECT_EQ(utf8(properties.get(String(u"java.path"))), appDir + "/jre/bin/java");
 
     EXPECT_TRUE(properties.set(String(u"other"), String(u"x")));
     EXPECT_EQ(qk::test::Sandbox::read(path), "java.path{%APP_DIR%/jre/bin/java}\r\nother{x}\r\n");
 
     EXPECT_TRUE(properties.set(String(u"dir"), String(u"%APP_DIR%%APP_DIR%")));
-    EXPECT_EQ(u8(properties.get(String(u"dir"))), appDir + appDir);
+    EXPECT_EQ(utf8(properties.get(String(u"dir"))), appDir + appDir);
 }
 
 TEST_F(PropertiesTest, WritesEntriesInKeyOrderWithoutByteOrderMark) {
@@ -82,11 +76,11 @@ TEST_F(PropertiesTest, MissingFileReadsEmptyAndFirstSetCreatesIt) {
 TEST_F(PropertiesTest, ReadsFilesWithByteOrderMarkAndReloads) {
     const std::string path = m_sandbox.write("bom.cfg", "\xEF\xBB\xBFkey{value}");
     Properties properties(text(path));
-    EXPECT_EQ(u8(properties.get(String(u"key"))), "value");
+    EXPECT_EQ(utf8(properties.get(String(u"key"))), "value");
     m_sandbox.write("bom.cfg", "key{changed}");
-    EXPECT_EQ(u8(properties.get(String(u"key"))), "value");
+    EXPECT_EQ(utf8(properties.get(String(u"key"))), "value");
     properties.load();
-    EXPECT_EQ(u8(properties.get(String(u"key"))), "changed");
+    EXPECT_EQ(utf8(properties.get(String(u"key"))), "changed");
 }
 
 TEST_F(PropertiesTest, RefusesEntriesThatWouldNotReadBack) {
@@ -105,7 +99,7 @@ TEST_F(PropertiesTest, RefusesEntriesThatWouldNotReadBack) {
     EXPECT_TRUE(properties.get(String(u"k")).isEmpty());
     EXPECT_EQ(qk::test::Sandbox::read(path), "keep{1}\r\n");
     Properties reread(text(path));
-    EXPECT_EQ(u8(reread.get(String(u"keep"))), "1");
+    EXPECT_EQ(utf8(reread.get(String(u"keep"))), "1");
 }
 
 TEST_F(PropertiesTest, PrivateFileIsOwnerOnly) {
@@ -127,7 +121,7 @@ TEST_F(PropertiesTest, FailedWriteKeepsMemoryAndReportsIt) {
     const std::string path = m_sandbox.file("missing-folder/p.cfg");
     Properties properties(text(path));
     EXPECT_FALSE(properties.set(String(u"k"), String(u"v")));
-    EXPECT_EQ(u8(properties.get(String(u"k"))), "v");
+    EXPECT_EQ(utf8(properties.get(String(u"k"))), "v");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "net/channel/HttpResponse.h"
 #include "tests/net/channel/HttpStubServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/net/TestText.h"
 
 namespace {
 
@@ -24,14 +25,8 @@ using qk::test::stubAnswer;
 using qk::test::stubResponse;
 using qk::test::StubStep;
 using qk::util::RawHttpClient;
-
-String text(const std::string& utf8) {
-    return Binary(utf8.data(), static_cast<int>(utf8.size())).toString();
-}
-
-std::string str(const Binary& data) {
-    return std::string(data.data(), static_cast<size_t>(data.length()));
-}
+using qk::test::bytes;
+using qk::test::text;
 
 constexpr int TIMEOUT = 5000;
 
@@ -53,7 +48,7 @@ TEST(RawHttpClientTest, GetSendsPathAndQueryButNoFragment) {
     HttpResponse response;
     ASSERT_TRUE(client.get(URL(text("http://" + server.host() + "?q=1#frag")), &response, TIMEOUT));
     EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(str(response.body), "hello");
+    EXPECT_EQ(bytes(response.body), "hello");
     EXPECT_EQ(response.header(String(u"x-test")), String(u"1"));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0],
@@ -112,7 +107,7 @@ TEST(RawHttpClientTest, ConnectionClosedMeanwhileIsReplaced) {
     ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
     ASSERT_TRUE(qk::test::waitFor([&] { return server.closedConnections() == 1; }));
     ASSERT_TRUE(client.post(URL(text(server.url())), Binary("x"), &response, TIMEOUT));
-    EXPECT_EQ(str(response.body), "second");
+    EXPECT_EQ(bytes(response.body), "second");
     EXPECT_EQ(server.connections(), 2);
 }
 
@@ -128,7 +123,7 @@ TEST(RawHttpClientTest, ConnectionTheServerAnnouncedToCloseIsNotReused) {
     HttpResponse response;
     ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
     ASSERT_TRUE(client.post(URL(text(server.url())), Binary("x"), &response, TIMEOUT));
-    EXPECT_EQ(str(response.body), "second");
+    EXPECT_EQ(bytes(response.body), "second");
     EXPECT_EQ(server.connections(), 2);
 }
 
@@ -190,9 +185,9 @@ TEST(RawHttpClientTest, ChunkedAndUntilCloseBodies) {
     RawHttpClient client(0);
     HttpResponse response;
     ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
-    EXPECT_EQ(str(response.body), "abcdefg");
+    EXPECT_EQ(bytes(response.body), "abcdefg");
     ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
-    EXPECT_EQ(str(response.body), "to the end");
+    EXPECT_EQ(bytes(response.body), "to the end");
 }
 
 TEST(RawHttpClientTest, ChunkedBodyCutByACloseFails) {
@@ -294,7 +289,7 @@ TEST(RawHttpClientTest, LateBytesOnTheKeptConnectionReachNoFinishedRequest) {
     client.poll();
     HttpResponse response;
     ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
-    EXPECT_EQ(str(response.body), "fresh");
+    EXPECT_EQ(bytes(response.body), "fresh");
     EXPECT_EQ(server.connections(), 2);
 }
 

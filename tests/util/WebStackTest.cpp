@@ -12,6 +12,7 @@
 #include "util/RawHttpClient.h"
 #include "util/WebApiClient.h"
 #include "util/WebClient.h"
+#include "tests/net/TestText.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ using qk::test::HttpStubServer;
 using qk::test::stubAnswer;
 using qk::test::stubResponse;
 using qk::test::StubStep;
-
-String text(const std::string& utf8) {
-    return Binary(utf8.data(), static_cast<int>(utf8.size())).toString();
-}
+using qk::test::text;
 
 TEST(WebStackTest, FormPostOnTheWireAndJsonReply) {
     HttpStubServer server;

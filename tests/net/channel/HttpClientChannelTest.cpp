@@ -18,6 +18,7 @@
 #include "net/socket/TcpSocketConnector.h"
 #include "tests/net/channel/HttpStubServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/net/TestText.h"
 
 namespace {
 
@@ -33,14 +34,8 @@ using qk::net::SocketEventSelector;
 using qk::test::HttpStubServer;
 using qk::test::stubResponse;
 using qk::test::StubStep;
-
-std::string str(const Binary& data) {
-    return std::string(data.data(), static_cast<size_t>(data.length()));
-}
-
-String text(const std::string& utf8) {
-    return Binary(utf8.data(), static_cast<int>(utf8.size())).toString();
-}
+using qk::test::bytes;
+using qk::test::text;
 
 class HttpClientChannelTest : public ::testing::Test {
 protected:
@@ -110,7 +105,7 @@ TEST_F(HttpClientChannelTest, WritesTheRequestAndDeliversThePiecedResponse) {
     request.headers[String(u"Content-Length")] = String(u"4");
     ASSERT_TRUE(channel->sendRequest(request));
     ASSERT_TRUE(pumpUntil([&] { return !m_responses.empty(); }));
-    EXPECT_EQ(str(m_responses[0].body), "hello");
+    EXPECT_EQ(bytes(m_responses[0].body), "hello");
     EXPECT_EQ(m_server.requests().at(0),
               "GET /x?y=1 HTTP/1.1\r\nConnection: Keep-Alive\r\nContent-Length: 4\r\nHost: h\r\n\r\ndata");
     EXPECT_TRUE(channel->isReusable());
@@ -124,7 +119,7 @@ TEST_F(HttpClientChannelTest, BodyUntilTheCloseIsDeliveredBeforeOnClose) {
     ASSERT_TRUE(channel->sendRequest(get("/")));
     ASSERT_TRUE(pumpUntil([&] { return m_closes > 0; }));
     ASSERT_EQ(m_responses.size(), 1u);
-    EXPECT_EQ(str(m_responses[0].body), "every byte");
+    EXPECT_EQ(bytes(m_responses[0].body), "every byte");
     EXPECT_EQ(m_closedAfter, 1);
     EXPECT_EQ(m_closes, 1);
     EXPECT_FALSE(channel->isReusable());
@@ -186,7 +181,7 @@ TEST_F(HttpClientChannelTest, ConnectAnswerArrivesAtItsHeadWithTheTunnelOpen) {
     Binary early = channel->takeUnread();
     pumpFor(30);
     early.append(channel->takeUnread());
-    EXPECT_EQ(str(early), "hello");
+    EXPECT_EQ(bytes(early), "hello");
     EXPECT_EQ(m_responses.size(), 1u);
     EXPECT_TRUE(channel->isOpen());
 }

@@ -7,12 +7,14 @@
 
 #include "core/Binary.h"
 #include "core/io/StreamBuffer.h"
+#include "tests/net/TestText.h"
 
 namespace {
 
 using qk::core::Binary;
 using qk::core::StreamBuffer;
 using qk::net::SizeHeaderCapsulator;
+using qk::test::bytes;
 
 // Frames built by hand, independent of the capsulator.
 std::string frame(const std::string& payload) {
@@ -37,10 +39,6 @@ Binary bin(const std::string& s) {
     return Binary(s.data(), static_cast<int>(s.size()));
 }
 
-std::string text(const Binary& b) {
-    return std::string(b.data(), static_cast<size_t>(b.length()));
-}
-
 TEST(SizeHeaderCapsulator, ReadsTheExampleFrame) {
     StreamBuffer sb(1024, 64);
     sb.write(bin(std::string("\x09\x00\x00\x00"
@@ -49,7 +47,7 @@ TEST(SizeHeaderCapsulator, ReadsTheExampleFrame) {
     SizeHeaderCapsulator c(&sb);
     Binary out;
     ASSERT_TRUE(c.readPacket(&out));
-    EXPECT_EQ("abcde", text(out));
+    EXPECT_EQ("abcde", bytes(out));
     EXPECT_TRUE(sb.isEmpty());
     EXPECT_FALSE(c.readPacket(&out));
 }
@@ -64,7 +62,7 @@ TEST(SizeHeaderCapsulator, EveryTruncationIsIncompleteAndConsumesNothing) {
         EXPECT_FALSE(c.readPacket(&out)) << cut;
         EXPECT_FALSE(c.hasBrokenHeader()) << cut;
         EXPECT_EQ(static_cast<int>(cut), sb.length());
-        EXPECT_EQ("untouched", text(out));
+        EXPECT_EQ("untouched", bytes(out));
     }
 }
 
@@ -75,7 +73,7 @@ TEST(SizeHeaderCapsulator, EmptyPayloadFrameAndCoalescedFrames) {
     std::vector<std::string> got;
     Binary out;
     while (c.readPacket(&out)) {
-        got.push_back(text(out));
+        got.push_back(bytes(out));
     }
     EXPECT_EQ((std::vector<std::string>{"", "one", "", "two"}), got);
     EXPECT_TRUE(sb.isEmpty());
