@@ -106,15 +106,8 @@ void RawHttpClient::poll() {
 }
 
 bool RawHttpClient::_cancelled() {
-    if (m_aborted) {
-        return true;
-    }
-    if (cancelCheck) {
-        bool cancel = false;
-        cancelCheck(cancel);
-        if (cancel) {
-            m_aborted = true;
-        }
+    if (isAborted()) {
+        m_aborted = true;
     }
     return m_aborted;
 }

@@ -70,6 +70,8 @@ public:
     std::function<void(bool&)> cancelCheck;
 
 private:
+    // isAborted(), and once it has answered true it stays true for the rest
+    // of the request.
     bool _cancelled();
     bool _exchange(const net::HttpRequest& request, net::HttpResponse* response, int timeoutMs);
     bool _connectHost(const core::String& host, int port, int timeoutMs, net::Socket* out);
