@@ -66,24 +66,25 @@ String RawHttpClient::requestTarget(const net::URL& url) {
     return target;
 }
 
-bool RawHttpClient::get(const net::URL& url, HttpResponse* response, int timeoutMs) {
+// The request line and the headers get() and post() both send.
+HttpRequest RawHttpClient::_keepAliveRequest(const String& method, const net::URL& url) {
     HttpRequest request;
-    request.method = String(u"GET");
+    request.method = method;
     request.version = String(u"HTTP/1.1");
     request.path = requestTarget(url);
     request.headers[String(u"Host")] = url.host;
     request.headers[String(u"Connection")] = String(u"Keep-Alive");
+    return request;
+}
+
+bool RawHttpClient::get(const net::URL& url, HttpResponse* response, int timeoutMs) {
+    HttpRequest request = _keepAliveRequest(String(u"GET"), url);
     return this->request(request, response, timeoutMs);
 }
 
 bool RawHttpClient::post(const net::URL& url, const core::Binary& body, HttpResponse* response,
                          int timeoutMs) {
-    HttpRequest request;
-    request.method = String(u"POST");
-    request.version = String(u"HTTP/1.1");
-    request.path = requestTarget(url);
-    request.headers[String(u"Host")] = url.host;
-    request.headers[String(u"Connection")] = String(u"Keep-Alive");
+    HttpRequest request = _keepAliveRequest(String(u"POST"), url);
     request.headers[CONTENT_LENGTH] = core::Integer(body.length()).toString();
     request.body = body;
     return this->request(request, response, timeoutMs);

@@ -70,6 +70,7 @@ public:
     std::function<void(bool&)> cancelCheck;
 
 private:
+    static net::HttpRequest _keepAliveRequest(const core::String& method, const net::URL& url);
     // isAborted(), and once it has answered true it stays true for the rest
     // of the request.
     bool _cancelled();
