@@ -30,7 +30,8 @@ SocketChannelBase::~SocketChannelBase() {
 }
 
 void SocketChannelBase::_register() {
-    if (m_socket.isValid() && m_selector != nullptr && !m_selector->addEventHandler(m_socket.handle(), this)) {
+    if (m_socket.isValid() && m_selector != nullptr &&
+        !m_selector->addEventHandler(m_socket.handle(), this)) {
         // A full selector is a matter of load, not a broken invariant: the
         // connection is dropped and the channel stays closed.
         Socket gone;

@@ -68,7 +68,8 @@ inline std::string idleTimeoutHooks(net::SocketEventSelector& selector, net::Soc
     channel.idleTimer.restart(ms);
     channel.onTimeout = [order] { *order += "t"; };
     channel.onClose = [order] { *order += "c"; };
-    runUntil(selector, [&] { return !order->empty(); }, 3000);
+    runUntil(
+        selector, [&] { return !order->empty(); }, 3000);
     return *order;
 }
 

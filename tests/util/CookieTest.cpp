@@ -6,18 +6,18 @@
 
 #include "core/Binary.h"
 #include "core/Dictionary.h"
+#include "tests/net/TestText.h"
 #include "util/CookieJar.h"
 #include "util/HttpContent.h"
-#include "tests/net/TestText.h"
 
 namespace {
 
 using qk::core::Array;
 using qk::core::Binary;
 using qk::core::String;
+using qk::test::utf8;
 using qk::util::Cookie;
 using qk::util::CookieJar;
-using qk::test::utf8;
 
 TEST(CookieTest, ParsesNameValueDomainAndPath) {
     const Cookie cookie(String(u"sid=abc; Path=/; Domain=.site; HttpOnly"));

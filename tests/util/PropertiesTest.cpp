@@ -9,16 +9,16 @@
 
 #include "core/Binary.h"
 #include "core/System.h"
-#include "tests/support/TestSupport.h"
 #include "tests/net/TestText.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using qk::core::Binary;
 using qk::core::String;
-using qk::util::Properties;
 using qk::test::text;
 using qk::test::utf8;
+using qk::util::Properties;
 
 int entriesIn(const std::string& folder) {
     int count = 0;

@@ -9,9 +9,9 @@
 #include "net/URL.h"
 #include "net/channel/HttpRequest.h"
 #include "net/channel/HttpResponse.h"
+#include "tests/net/TestText.h"
 #include "tests/net/channel/HttpStubServer.h"
 #include "tests/support/TestSupport.h"
-#include "tests/net/TestText.h"
 
 namespace {
 
@@ -20,13 +20,13 @@ using qk::core::String;
 using qk::net::HttpRequest;
 using qk::net::HttpResponse;
 using qk::net::URL;
+using qk::test::bytes;
 using qk::test::HttpStubServer;
 using qk::test::stubAnswer;
 using qk::test::stubResponse;
 using qk::test::StubStep;
-using qk::util::RawHttpClient;
-using qk::test::bytes;
 using qk::test::text;
+using qk::util::RawHttpClient;
 
 constexpr int TIMEOUT = 5000;
 

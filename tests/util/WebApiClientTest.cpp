@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Binary.h"
+#include "tests/net/TestText.h"
 #include "tests/util/FakeHttpAccess.h"
 #include "util/WebClient.h"
-#include "tests/net/TestText.h"
 
 namespace {
 
@@ -16,11 +16,11 @@ using qk::core::Binary;
 using qk::core::Dictionary;
 using qk::core::String;
 using qk::net::URL;
+using qk::test::binary;
 using qk::test::FakeHttpAccess;
+using qk::test::utf8;
 using qk::util::WebApiClient;
 using qk::util::WebClient;
-using qk::test::binary;
-using qk::test::utf8;
 
 struct Api {
     FakeHttpAccess access;

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Binary.h"
+#include "tests/net/TestText.h"
 #include "tests/util/FakeHttpAccess.h"
 #include "util/HttpContent.h"
-#include "tests/net/TestText.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ using qk::core::Dictionary;
 using qk::core::String;
 using qk::net::URL;
 using qk::test::FakeHttpAccess;
+using qk::test::utf8;
 using qk::util::HttpContent;
 using qk::util::WebClient;
-using qk::test::utf8;
 
 std::vector<std::string> headerNames(const Dictionary<String>& headers) {
     std::vector<std::string> names;

@@ -7,12 +7,12 @@
 
 #include "core/Any.h"
 #include "core/Binary.h"
+#include "tests/net/TestText.h"
 #include "tests/net/channel/HttpStubServer.h"
 #include "util/HttpContent.h"
 #include "util/RawHttpClient.h"
 #include "util/WebApiClient.h"
 #include "util/WebClient.h"
-#include "tests/net/TestText.h"
 
 namespace {
 

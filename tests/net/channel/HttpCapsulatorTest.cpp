@@ -141,7 +141,8 @@ TEST(HttpCapsulatorTest, ReadsHeaderBlocks) {
     HttpCapsulator capsulator(&buffer);
     Dictionary<String> headers;
     headers[String(u"old")] = String(u"x");
-    buffer.write(binary("Set-Cookie: a=1\r\nHost:  h \r\nSet-Cookie: b=2\r\nX-Empty:\r\nbroken\r\nY: z\r\n\r"));
+    buffer.write(
+        binary("Set-Cookie: a=1\r\nHost:  h \r\nSet-Cookie: b=2\r\nX-Empty:\r\nbroken\r\nY: z\r\n\r"));
     EXPECT_FALSE(capsulator.readHeaders(&headers));
     EXPECT_TRUE(headers.contains(String(u"old")));
     buffer.write(binary("\nbody"));

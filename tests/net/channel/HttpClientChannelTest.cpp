@@ -16,9 +16,9 @@
 #include "net/socket/SocketAddress.h"
 #include "net/socket/SocketEventSelector.h"
 #include "net/socket/TcpSocketConnector.h"
+#include "tests/net/TestText.h"
 #include "tests/net/channel/HttpStubServer.h"
 #include "tests/support/TestSupport.h"
-#include "tests/net/TestText.h"
 
 namespace {
 
@@ -31,10 +31,10 @@ using qk::net::IpAddress;
 using qk::net::Socket;
 using qk::net::SocketAddress;
 using qk::net::SocketEventSelector;
+using qk::test::bytes;
 using qk::test::HttpStubServer;
 using qk::test::stubResponse;
 using qk::test::StubStep;
-using qk::test::bytes;
 using qk::test::text;
 
 class HttpClientChannelTest : public ::testing::Test {
