@@ -129,7 +129,10 @@ void TcpForwardChannel::sendToLocal(const Binary& data) {
         return;
     }
     m_serverWindow -= data.length();
-    m_channel->send(data);
+    // Written at once rather than at the next selector pass (latency on the
+    // player's round trip); what the socket does not take waits as before.
+    if (m_channel->send(data))
+        m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
     m_bytesToLocal += data.length();
 }
 

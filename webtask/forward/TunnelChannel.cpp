@@ -112,6 +112,11 @@ bool TunnelChannel::_send(const Package& package) {
         Binary released;
         m_encodeBuffer.swap(released);
     }
+    // Written now rather than at the next selector pass: relayed bytes are
+    // latency on a player's round trip. Inside the connection's own event this
+    // does nothing and its write step that follows sends the bytes.
+    if (sent)
+        m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
     return sent;
 }
 

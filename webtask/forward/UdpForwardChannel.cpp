@@ -42,8 +42,10 @@ bool UdpForwardChannel::isAlive() const {
 }
 
 void UdpForwardChannel::sendToLocal(const Binary& datagram) {
-    if (m_server.channel != nullptr)
-        m_server.channel->sendTo(datagram, m_target);
+    // Written at once rather than at the next selector pass (latency on the
+    // player's round trip).
+    if (m_server.channel != nullptr && m_server.channel->sendTo(datagram, m_target))
+        m_server.channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
     m_bytesToLocal += datagram.length();
 }
 

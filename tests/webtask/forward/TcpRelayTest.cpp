@@ -368,3 +368,39 @@ TEST_F(TcpRelayTest, EndWhileConnectingIsAnsweredWithANegativeAck) {
         ++cid;
     }
 }
+
+TEST_F(TcpRelayTest, RelayedBytesLeaveInTheSamePassThatReadThem) {
+    // A round trip of a game packet crosses the engine twice; a selector pass
+    // of waiting per crossing is latency for nothing.
+    LocalTcpPeer echo;
+    openChannel(21, echo.port());
+    ASSERT_TRUE(qk::test::waitFor([&] { return echo.accepted() == 1; }));
+    grant(21, 65536);
+    // From here on the loop runs only when the test says so.
+    m_runner.setStep(nullptr);
+    sendData(21, "ping-0123");
+    bool read = m_runner.call([this] {
+        for (int i = 0; i < 500; ++i) {
+            m_tunnel->selector()->run(10);
+            if (m_manager->find(21)->bytesToLocal() > 0)
+                return true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(
+        qk::test::waitFor([&] { return echo.collected() == "ping-0123"; }, std::chrono::milliseconds(1000)));
+    // The echo came back; the pass that reads it also writes it to the server.
+    bool echoed = m_runner.call([this] {
+        for (int i = 0; i < 500; ++i) {
+            m_tunnel->selector()->run(10);
+            if (m_manager->find(21)->bytesFromLocal() > 0)
+                return true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(echoed);
+    auto back = m_server.expectSkipping(m_conn, {"ping", "channel_recv"}, 1000);
+    EXPECT_EQ(back.cmd(), "channel_send");
+    EXPECT_EQ(back.get("buffer"), "ping-0123");
+}
