@@ -6,6 +6,7 @@
 #include "core/Timer.h"
 #include "core/lang/LockGuard.h"
 #include "webtask/forward/ForwardLog.h"
+#include "webtask/forward/TunnelChannel.h"
 
 namespace webtask {
 
@@ -41,6 +42,59 @@ void ForwardTask::_runPasses(const std::function<void()>& pass) {
         while (!spacing.isTimeout() && _isRunning())
             qk::core::Thread::sleep(std::min(WAIT_SLICE_MS, std::max(1, spacing.remaining())));
     }
+}
+
+bool ForwardTask::_beginPass() {
+    m_delay.store(-1);
+    const qk::core::String& server = m_option.server;
+    if (server.isEmpty()) {
+        _log(u"> 服务器地址无效");
+        return false;
+    }
+    if (m_option.proxy.isEmpty())
+        _log(qk::core::String(u"> 正在连接到: ") + server);
+    else
+        _log(qk::core::String(u"> 正在连接到: ") + server + u", 代理: " + m_option.proxy);
+    return true;
+}
+
+bool ForwardTask::_checkConnected(const TunnelChannel& tunnel) {
+    if (tunnel.isConnected())
+        return true;
+    _log(qk::core::String(u"> 连接失败: ") + m_option.server);
+    return false;
+}
+
+bool ForwardTask::_bind(TunnelChannel& tunnel, const char16_t* tag) {
+    _log(qk::core::String(u"> 正在绑定通道: ") + m_option.server + tag);
+    if (!tunnel.bind(m_option.key)) {
+        _log(qk::core::String(u"> 绑定通道失败: ") + tunnel.lastMsg());
+        return false;
+    }
+    _log(u"> 在线");
+    return true;
+}
+
+void ForwardTask::_serve(TunnelChannel& tunnel, const std::function<void()>& update,
+                         const std::function<void()>& onAccessChanged,
+                         const std::function<void()>& snapshot) {
+    while (_isRunning()) {
+        if (!tunnel.isConnected()) {
+            _log(qk::core::String(u"> 通道服务器断开: ") + m_option.server);
+            break;
+        }
+        tunnel.tick();
+        update();
+        m_delay.store(static_cast<int>(tunnel.delay()));
+        if (onAccessChanged && m_accessChanged.exchange(false))
+            onAccessChanged();
+        if (!m_snapshotReady.load()) {
+            snapshot();
+            m_snapshotReady.store(true);
+        }
+    }
+    tunnel.unbind();
+    m_delay.store(-1);
 }
 
 void ForwardTask::_publishConnections(qk::core::Array<ForwardConnection>&& connections) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 #include "core/Array.h"
 #include "core/lang/CriticalSection.h"
@@ -13,6 +14,7 @@
 namespace webtask {
 
 class AccessControlService;
+class TunnelChannel;
 
 // One forward option running on a thread of its own for as long as the
 // option is applied: connect, bind, serve the server's channel commands until
@@ -51,6 +53,21 @@ protected:
     void _log(const qk::core::String& text) const;
     // Task thread: replaces the snapshot under the lock.
     void _publishConnections(qk::core::Array<ForwardConnection>&& connections);
+    // Task thread: the snapshot of a relay manager's channels (TCP or UDP).
+    template <typename Manager> void _snapshotOf(const Manager& manager, const char16_t* protocol);
+
+    // The steps of a pass that both kinds share; each writes its log line and
+    // false ends the pass. The server text is checked and the connect line
+    // written before the tunnel is built.
+    bool _beginPass();
+    bool _checkConnected(const TunnelChannel& tunnel);
+    // tag: " [TCP]" or " [UDP]".
+    bool _bind(TunnelChannel& tunnel, const char16_t* tag);
+    // Serves the bound tunnel until the thread stops or the connection drops,
+    // then unbinds. Each loop step: tick, update, the delay, onAccessChanged
+    // (when set and the list changed), a snapshot when one was asked for.
+    void _serve(TunnelChannel& tunnel, const std::function<void()>& update,
+                const std::function<void()>& onAccessChanged, const std::function<void()>& snapshot);
 
     AccessControlService* m_acs;
     ForwardOption m_option;
@@ -63,5 +80,22 @@ protected:
     // The subclass's thread, whose state is the run flag.
     const qk::core::Thread* m_runThread = nullptr;
 };
+
+template <typename Manager> void ForwardTask::_snapshotOf(const Manager& manager, const char16_t* protocol) {
+    qk::core::Array<ForwardConnection> connections;
+    for (const auto& entry : manager.channels()) {
+        const auto* channel = entry.second;
+        ForwardConnection connection;
+        connection.protocol = protocol;
+        connection.targetAddress = channel->target();
+        connection.localAddress = channel->local();
+        connection.peerAddress = channel->peer();
+        connection.bytesToLocal = channel->bytesToLocal();
+        connection.bytesFromLocal = channel->bytesFromLocal();
+        connection.startTime = channel->createTime();
+        connections.append(std::move(connection));
+    }
+    _publishConnections(std::move(connections));
+}
 
 } // namespace webtask

@@ -25,51 +25,21 @@ TcpForwardTask::~TcpForwardTask() {
 }
 
 void TcpForwardTask::_threadLoopTcp() {
-    m_delay.store(-1);
-    const String& server = m_option.server;
-    if (server.isEmpty()) {
-        _log(u"> 服务器地址无效");
+    if (!_beginPass())
         return;
-    }
-    if (m_option.proxy.isEmpty())
-        _log(String(u"> 正在连接到: ") + server);
-    else
-        _log(String(u"> 正在连接到: ") + server + u", 代理: " + m_option.proxy);
-
-    TcpTunnelChannel tunnel(server, qk::net::URL(m_option.proxy), m_timings);
+    TcpTunnelChannel tunnel(m_option.server, qk::net::URL(m_option.proxy), m_timings);
     tunnel.keepRunning = [this] { return _isRunning(); };
-    if (!tunnel.isConnected()) {
-        _log(String(u"> 连接失败: ") + server);
+    if (!_checkConnected(tunnel))
         return;
-    }
     // Declared after the tunnel: destroyed first, so every relayed channel
     // ends before the connection goes.
     TcpForwardChannelManager manager(tunnel.selector(), &tunnel, m_timings);
     _wireCallbacks(tunnel, manager);
-
-    _log(String(u"> 正在绑定通道: ") + server + u" [TCP]");
-    if (!tunnel.bind(m_option.key)) {
-        _log(String(u"> 绑定通道失败: ") + tunnel.lastMsg());
+    if (!_bind(tunnel, u" [TCP]"))
         return;
-    }
-    _log(u"> 在线");
-    while (_isRunning()) {
-        if (!tunnel.isConnected()) {
-            _log(String(u"> 通道服务器断开: ") + server);
-            break;
-        }
-        tunnel.tick();
-        manager.update();
-        m_delay.store(static_cast<int>(tunnel.delay()));
-        if (m_accessChanged.exchange(false))
-            _kickRefused(tunnel, manager);
-        if (!m_snapshotReady.load()) {
-            _snapshotConnections(manager);
-            m_snapshotReady.store(true);
-        }
-    }
-    tunnel.unbind();
-    m_delay.store(-1);
+    _serve(
+        tunnel, [&manager] { manager.update(); }, [&] { _kickRefused(tunnel, manager); },
+        [&manager, this] { _snapshotOf(manager, u"TCP"); });
 }
 
 void TcpForwardTask::_wireCallbacks(TcpTunnelChannel& tunnel, TcpForwardChannelManager& manager) {
@@ -126,23 +96,6 @@ void TcpForwardTask::_kickRefused(TcpTunnelChannel& tunnel, TcpForwardChannelMan
         if (connected)
             tunnel.channelDisconnect(channel->cid());
     }
-}
-
-void TcpForwardTask::_snapshotConnections(const TcpForwardChannelManager& manager) {
-    qk::core::Array<ForwardConnection> connections;
-    for (const auto& entry : manager.channels()) {
-        const TcpForwardChannel* channel = entry.second;
-        ForwardConnection connection;
-        connection.protocol = u"TCP";
-        connection.targetAddress = channel->target();
-        connection.localAddress = channel->local();
-        connection.peerAddress = channel->peer();
-        connection.bytesToLocal = channel->bytesToLocal();
-        connection.bytesFromLocal = channel->bytesFromLocal();
-        connection.startTime = channel->createTime();
-        connections.append(std::move(connection));
-    }
-    _publishConnections(std::move(connections));
 }
 
 } // namespace webtask

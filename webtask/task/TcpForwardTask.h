@@ -21,7 +21,6 @@ private:
     void _threadLoopTcp();
     void _wireCallbacks(TcpTunnelChannel& tunnel, TcpForwardChannelManager& manager);
     void _kickRefused(TcpTunnelChannel& tunnel, TcpForwardChannelManager& manager);
-    void _snapshotConnections(const TcpForwardChannelManager& manager);
 
     qk::core::Thread m_thread;
 };

@@ -24,23 +24,12 @@ UdpForwardTask::~UdpForwardTask() {
 }
 
 void UdpForwardTask::_threadLoopUdp() {
-    m_delay.store(-1);
-    const String& server = m_option.server;
-    if (server.isEmpty()) {
-        _log(u"> 服务器地址无效");
+    if (!_beginPass())
         return;
-    }
-    if (m_option.proxy.isEmpty())
-        _log(String(u"> 正在连接到: ") + server);
-    else
-        _log(String(u"> 正在连接到: ") + server + u", 代理: " + m_option.proxy);
-
-    UdpTunnelChannel tunnel(server, qk::net::URL(m_option.proxy), m_timings);
+    UdpTunnelChannel tunnel(m_option.server, qk::net::URL(m_option.proxy), m_timings);
     tunnel.keepRunning = [this] { return _isRunning(); };
-    if (!tunnel.isConnected()) {
-        _log(String(u"> 连接失败: ") + server);
+    if (!_checkConnected(tunnel))
         return;
-    }
     UdpForwardChannelManager manager(tunnel.selector(), &tunnel, m_timings);
     tunnel.onChannelSend = [this, &manager](long long cid, const Binary& data,
                                             const qk::net::SocketAddress& peer) {
@@ -57,45 +46,13 @@ void UdpForwardTask::_threadLoopUdp() {
         if (channel != nullptr)
             channel->sendToLocal(data);
     };
-
-    _log(String(u"> 正在绑定通道: ") + server + u" [UDP]");
-    if (!tunnel.bind(m_option.key)) {
-        _log(String(u"> 绑定通道失败: ") + tunnel.lastMsg());
+    if (!_bind(tunnel, u" [UDP]"))
         return;
-    }
-    _log(u"> 在线");
-    while (_isRunning()) {
-        if (!tunnel.isConnected()) {
-            _log(String(u"> 通道服务器断开: ") + server);
-            break;
-        }
-        tunnel.tick();
-        manager.update();
-        m_delay.store(static_cast<int>(tunnel.delay()));
-        if (!m_snapshotReady.load()) {
-            _snapshotConnections(manager);
-            m_snapshotReady.store(true);
-        }
-    }
-    tunnel.unbind();
-    m_delay.store(-1);
-}
-
-void UdpForwardTask::_snapshotConnections(const UdpForwardChannelManager& manager) {
-    qk::core::Array<ForwardConnection> connections;
-    for (const auto& entry : manager.channels()) {
-        const UdpForwardChannel* channel = entry.second;
-        ForwardConnection connection;
-        connection.protocol = u"UDP";
-        connection.targetAddress = channel->target();
-        connection.localAddress = channel->local();
-        connection.peerAddress = channel->peer();
-        connection.bytesToLocal = channel->bytesToLocal();
-        connection.bytesFromLocal = channel->bytesFromLocal();
-        connection.startTime = channel->createTime();
-        connections.append(std::move(connection));
-    }
-    _publishConnections(std::move(connections));
+    // The access list is tested per datagram, so a change needs no pass over
+    // the channels.
+    _serve(
+        tunnel, [&manager] { manager.update(); }, nullptr,
+        [&manager, this] { _snapshotOf(manager, u"UDP"); });
 }
 
 } // namespace webtask

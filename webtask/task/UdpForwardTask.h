@@ -17,7 +17,6 @@ public:
 
 private:
     void _threadLoopUdp();
-    void _snapshotConnections(const UdpForwardChannelManager& manager);
 
     qk::core::Thread m_thread;
 };
