@@ -735,7 +735,7 @@ int main(int argc, char** argv) {
                 engineSingle.cpuSeconds, gib, engineSingle.cpuSeconds / gib, plainCpu / gib);
 
     // 2. Round trips.
-    double directUs, engineUs;
+    double directUs, engineUs, engineRttCpuUs = 0;
     {
         Echo echo;
         directUs = pingPong(echo.port(), rounds);
@@ -745,7 +745,7 @@ int main(int argc, char** argv) {
         StandInTunnelServer server;
         pid_t pid = startEngine(server, echo.port());
         engineUs = pingPong(server.publicPort(), rounds);
-        finishChild(pid);
+        engineRttCpuUs = finishChild(pid).cpuSeconds * 1e6 / rounds;
     }
     double plainUs;
     {
@@ -763,6 +763,7 @@ int main(int argc, char** argv) {
     }
     std::printf("64-byte ping-pong, %d rounds: direct %.1f us, through the engine %.1f us, added %.1f us\n",
                 rounds, directUs, engineUs, engineUs - directUs);
+    std::printf("  engine CPU per round trip %.1f us (warm-up and start included)\n", engineRttCpuUs);
     std::printf("  (that path has two extra hops, the stand-in tunnel server and the engine;\n"
                 "   one plain relay hop alone adds %.1f us)\n",
                 plainUs - directUs);
