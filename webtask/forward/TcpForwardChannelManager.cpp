@@ -2,6 +2,7 @@
 
 #include "core/Assert.h"
 #include "webtask/forward/ITcpSocketLogic.h"
+#include "webtask/forward/RelayChannelTable.h"
 #include "webtask/forward/TcpForwardChannel.h"
 
 namespace webtask {
@@ -37,19 +38,11 @@ TcpForwardChannel* TcpForwardChannelManager::find(long long cid) const {
 }
 
 void TcpForwardChannelManager::remove(long long cid) {
-    auto it = m_channels.find(cid);
-    if (it == m_channels.end())
-        return;
-    TcpForwardChannel* channel = it->second;
-    m_channels.erase(it);
-    delete channel;
+    RelayChannelTable::remove(m_channels, cid);
 }
 
 void TcpForwardChannelManager::clear() {
-    Channels channels;
-    channels.swap(m_channels);
-    for (auto& entry : channels)
-        delete entry.second;
+    RelayChannelTable::clear(m_channels);
     m_heldCids.clear();
 }
 
@@ -70,12 +63,7 @@ void TcpForwardChannelManager::_sweep() {
     if (!m_sweepTimer.isTimeout())
         return;
     m_sweepTimer.restart();
-    qk::core::Array<long long> finished;
-    for (auto& entry : m_channels)
-        if (!entry.second->isAlive())
-            finished.append(entry.first);
-    for (long long cid : finished)
-        remove(cid);
+    RelayChannelTable::sweep(m_channels);
 }
 
 } // namespace webtask

@@ -2,6 +2,7 @@
 
 #include "core/Array.h"
 #include "core/Assert.h"
+#include "webtask/forward/RelayChannelTable.h"
 #include "webtask/forward/UdpForwardChannel.h"
 
 namespace webtask {
@@ -40,31 +41,18 @@ UdpForwardChannel* UdpForwardChannelManager::create(long long cid, const qk::net
 }
 
 void UdpForwardChannelManager::remove(long long key) {
-    auto it = m_channels.find(key);
-    if (it == m_channels.end())
-        return;
-    UdpForwardChannel* channel = it->second;
-    m_channels.erase(it);
-    delete channel;
+    RelayChannelTable::remove(m_channels, key);
 }
 
 void UdpForwardChannelManager::clear() {
-    Channels channels;
-    channels.swap(m_channels);
-    for (auto& entry : channels)
-        delete entry.second;
+    RelayChannelTable::clear(m_channels);
 }
 
 void UdpForwardChannelManager::update() {
     if (!m_sweepTimer.isTimeout())
         return;
     m_sweepTimer.restart();
-    qk::core::Array<long long> finished;
-    for (auto& entry : m_channels)
-        if (!entry.second->isAlive())
-            finished.append(entry.first);
-    for (long long key : finished)
-        remove(key);
+    RelayChannelTable::sweep(m_channels);
 }
 
 } // namespace webtask
