@@ -1,5 +1,5 @@
 #include "net/URL.h"
-#include "tests/net/TestText.h"
+#include "tests/support/TestText.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 
 #include "core/Binary.h"
 #include "core/Dictionary.h"
-#include "tests/net/TestText.h"
+#include "tests/support/TestText.h"
 #include "util/CookieJar.h"
 #include "util/HttpContent.h"
 

@@ -9,8 +9,8 @@
 
 #include "core/Binary.h"
 #include "core/System.h"
-#include "tests/net/TestText.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace {
 

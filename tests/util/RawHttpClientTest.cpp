@@ -9,9 +9,9 @@
 #include "net/URL.h"
 #include "net/channel/HttpRequest.h"
 #include "net/channel/HttpResponse.h"
-#include "tests/net/TestText.h"
 #include "tests/net/channel/HttpStubServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Binary.h"
-#include "tests/net/TestText.h"
+#include "tests/support/TestText.h"
 #include "tests/util/FakeHttpAccess.h"
 #include "util/HttpContent.h"
 

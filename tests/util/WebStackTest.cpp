@@ -7,8 +7,8 @@
 
 #include "core/Any.h"
 #include "core/Binary.h"
-#include "tests/net/TestText.h"
 #include "tests/net/channel/HttpStubServer.h"
+#include "tests/support/TestText.h"
 #include "util/HttpContent.h"
 #include "util/RawHttpClient.h"
 #include "util/WebApiClient.h"

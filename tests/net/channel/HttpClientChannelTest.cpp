@@ -16,9 +16,9 @@
 #include "net/socket/SocketAddress.h"
 #include "net/socket/SocketEventSelector.h"
 #include "net/socket/TcpSocketConnector.h"
-#include "tests/net/TestText.h"
 #include "tests/net/channel/HttpStubServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace {
 

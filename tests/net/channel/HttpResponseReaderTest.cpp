@@ -9,7 +9,7 @@
 
 #include "core/io/StreamBuffer.h"
 #include "net/channel/HttpCapsulator.h"
-#include "tests/net/TestText.h"
+#include "tests/support/TestText.h"
 
 namespace {
 

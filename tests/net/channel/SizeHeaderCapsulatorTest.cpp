@@ -7,7 +7,7 @@
 
 #include "core/Binary.h"
 #include "core/io/StreamBuffer.h"
-#include "tests/net/TestText.h"
+#include "tests/support/TestText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/Binary.h"
 #include "net/socket/SocketEventSelector.h"
 #include "tests/net/SocketPair.h"
-#include "tests/net/TestText.h"
+#include "tests/support/TestText.h"
 
 namespace {
 

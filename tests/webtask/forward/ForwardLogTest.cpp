@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/webtask/support/TextHelpers.h"
+#include "tests/support/TestText.h"
 
 using webtask::ForwardLog;
 

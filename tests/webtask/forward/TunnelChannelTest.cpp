@@ -6,8 +6,8 @@
 
 #include "net/URL.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 #include "tests/webtask/support/StandInServer.h"
-#include "tests/webtask/support/TextHelpers.h"
 
 using qk::test::StandInServer;
 using qk::test::text;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "net/socket/SocketAddress.h"
-#include "tests/webtask/support/TextHelpers.h"
+#include "tests/support/TestText.h"
 
 using qk::core::Binary;
 using qk::test::binary;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/webtask/support/TextHelpers.h"
+#include "tests/support/TestText.h"
 #include "webtask/forward/ForwardTimings.h"
 #include "webtask/task/ForwardOption.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Conversions between the tests' std::string (UTF-8 or raw bytes) and the
-// library's text and bytes, for the network and HTTP client tests.
+// library's text and bytes, for the tests of every library above the base one.
 
 #include <string>
 
