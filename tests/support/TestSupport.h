@@ -40,6 +40,12 @@ protected:
 bool waitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
+// Milliseconds of the steady clock since start.
+inline long long msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 // Directory that holds the running test binary (for helper programs built
 // beside it).
 std::string binaryDir();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include "net/socket/ISocketEventHandler.h"
 #include "net/socket/NetworkInit.h"
 #include "tests/net/RawPeer.h"
@@ -19,10 +21,7 @@ using qk::net::ISocketEventHandler;
 using qk::net::SocketEventSelector;
 using qk::test::Fd;
 using Clock = std::chrono::steady_clock;
-
-long long msSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+using qk::test::msSince;
 
 // A handler that records what it was told.
 struct Probe : ISocketEventHandler {

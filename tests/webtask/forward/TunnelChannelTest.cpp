@@ -14,12 +14,9 @@ using qk::test::text;
 using webtask::ForwardTimings;
 using webtask::TunnelChannel;
 using Clock = std::chrono::steady_clock;
+using qk::test::msSince;
 
 namespace {
-
-long long msSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 class TunnelChannelTest : public ::testing::Test {
 protected:

@@ -17,12 +17,9 @@ using qk::test::StandInServer;
 using webtask::AccessControlService;
 using webtask::TcpForwardTask;
 using Clock = std::chrono::steady_clock;
+using qk::test::msSince;
 
 namespace {
-
-long long msSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 class TcpForwardTaskTest : public ::testing::Test {
 protected:
