@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "core/Exception.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
+
+using qk::test::toUnits;
 
 // The overloads that would silently pick another held type on Linux.
 static_assert(!std::is_constructible_v<Any, long>);
@@ -41,10 +44,6 @@ static_assert(std::is_constructible_v<Any, long long>);
 static_assert(std::is_constructible_v<Any, const char16_t*>);
 static_assert(std::is_assignable_v<Any&, const char16_t*>);
 static_assert(std::is_nothrow_move_constructible_v<Any>);
-
-std::u16string units(const String& text) {
-    return std::u16string(text.data(), static_cast<size_t>(text.length()));
-}
 
 struct Conversion {
     const char* label;
@@ -107,7 +106,7 @@ TEST(AnyTest, ConversionsFollowTheHeldType) {
     for (const Conversion& c : cases) {
         SCOPED_TRACE(c.label);
         if (c.text != u"nan") {
-            EXPECT_EQ(units(Any::toString(c.value)), c.text);
+            EXPECT_EQ(toUnits(Any::toString(c.value)), c.text);
         }
         EXPECT_EQ(Any::toBool(c.value), c.truth);
         EXPECT_EQ(Any::toInt(c.value), c.integer);
@@ -130,7 +129,7 @@ TEST(AnyTest, CastIsExact) {
         value.cast<String>();
         ADD_FAILURE();
     } catch (const BadAnyCastException& e) {
-        EXPECT_EQ(units(e.message()), u"BadAnyCastException. Can not cast int to qk::core::String");
+        EXPECT_EQ(toUnits(e.message()), u"BadAnyCastException. Can not cast int to qk::core::String");
     }
     // The failed cast leaves the value alone.
     EXPECT_EQ(value.cast<int>(), 6);

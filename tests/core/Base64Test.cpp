@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "CodecTestText.h"
 #include "core/Binary.h"
 #include "core/String.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-using qk::test::codec::bytes;
-using qk::test::codec::make;
-using qk::test::codec::text;
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
+using qk::test::toUnits;
 
 TEST(Base64Test, EncodesGroupsOfThreeWithPadding) {
     const std::pair<std::string, std::u16string> cases[] = {
@@ -28,8 +28,8 @@ TEST(Base64Test, EncodesGroupsOfThreeWithPadding) {
         {"Many hands make light work.", u"TWFueSBoYW5kcyBtYWtlIGxpZ2h0IHdvcmsu"},
     };
     for (const auto& [raw, encoded] : cases) {
-        EXPECT_EQ(encoded, text(Base64::encode(make(raw)))) << raw;
-        EXPECT_EQ(raw, bytes(Base64::decode(String(encoded.c_str())))) << raw;
+        EXPECT_EQ(encoded, toUnits(Base64::encode(toCoreBinary(raw)))) << raw;
+        EXPECT_EQ(raw, toBytes(Base64::decode(String(encoded.c_str())))) << raw;
     }
 }
 
@@ -48,8 +48,8 @@ TEST(Base64Test, DecodingIsLenient) {
         {u"\u00E9AA", std::string("\0\0\0", 3)}, // four bytes, two of them outside
     };
     for (const auto& [encoded, raw] : cases) {
-        EXPECT_EQ(raw, bytes(Base64::decode(String(encoded.c_str()))))
-            << text(String(encoded.c_str())).size();
+        EXPECT_EQ(raw, toBytes(Base64::decode(String(encoded.c_str()))))
+            << toUnits(String(encoded.c_str())).size();
     }
 }
 
@@ -57,10 +57,10 @@ TEST(Base64Test, RoundTripsEveryLengthAndByte) {
     std::string raw;
     for (int i = 0; i < 300; ++i) {
         raw.push_back(static_cast<char>(i * 7));
-        Binary source = make(raw);
+        Binary source = toCoreBinary(raw);
         String encoded = Base64::encode(source);
         EXPECT_EQ(static_cast<int>((raw.size() + 2) / 3 * 4), encoded.length());
-        EXPECT_EQ(raw, bytes(Base64::decode(encoded))) << i;
+        EXPECT_EQ(raw, toBytes(Base64::decode(encoded))) << i;
     }
 }
 

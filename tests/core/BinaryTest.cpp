@@ -7,17 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "CodecTestText.h"
 #include "core/Exception.h"
 #include "core/String.h"
 #include "core/platform/CodePage.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-using qk::test::codec::bytes;
-using qk::test::codec::make;
-using qk::test::codec::text;
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
+using qk::test::toUnits;
 
 void expectTerminated(const Binary& b) {
     EXPECT_EQ('\0', b.data()[b.length()]);
@@ -75,7 +75,7 @@ TEST(BinaryTest, ShrinkToFitGivesMemoryBack) {
     b.setLength(20);
     b.shrinkToFit();
     EXPECT_EQ(31, b.capacity());
-    EXPECT_EQ(std::string(20, 'x'), bytes(b));
+    EXPECT_EQ(std::string(20, 'x'), toBytes(b));
     b.shrinkToFit(); // already the smallest buffer
     EXPECT_EQ(31, b.capacity());
     b.clear();
@@ -89,12 +89,12 @@ TEST(BinaryTest, ShrinkToFitGivesMemoryBack) {
 }
 
 TEST(BinaryTest, ConstructorsCopyTheirSource) {
-    EXPECT_EQ("abc", bytes(Binary("abc")));
-    EXPECT_EQ(std::string("a\0b", 3), bytes(Binary("a\0b", 3)));
-    EXPECT_EQ("zzzz", bytes(Binary(4, 'z')));
+    EXPECT_EQ("abc", toBytes(Binary("abc")));
+    EXPECT_EQ(std::string("a\0b", 3), toBytes(Binary("a\0b", 3)));
+    EXPECT_EQ("zzzz", toBytes(Binary(4, 'z')));
     const char text[] = "hello";
-    EXPECT_EQ("ell", bytes(Binary(text + 1, text + 4)));
-    EXPECT_EQ("", bytes(Binary(text + 4, text + 1)));
+    EXPECT_EQ("ell", toBytes(Binary(text + 1, text + 4)));
+    EXPECT_EQ("", toBytes(Binary(text + 4, text + 1)));
     Binary sized(40, 'q');
     EXPECT_EQ(63, sized.capacity());
     expectTerminated(sized);
@@ -115,20 +115,20 @@ TEST(BinaryTest, PartsAreClamped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.pos) + " " + std::to_string(c.n));
         Binary source(c.source);
-        EXPECT_EQ(c.expected, bytes(source.substring(c.pos, c.n)));
-        EXPECT_EQ(c.expected, bytes(Binary(source, c.pos, c.n)));
+        EXPECT_EQ(c.expected, toBytes(source.substring(c.pos, c.n)));
+        EXPECT_EQ(c.expected, toBytes(Binary(source, c.pos, c.n)));
         Binary assigned("old");
         assigned.assign(source, c.pos, c.n);
-        EXPECT_EQ(c.expected, bytes(assigned));
+        EXPECT_EQ(c.expected, toBytes(assigned));
     }
     Binary abc("abc");
-    EXPECT_EQ("ab", bytes(abc.left(2)));
-    EXPECT_EQ("abc", bytes(abc.left(10)));
-    EXPECT_EQ("", bytes(abc.left(0)));
-    EXPECT_EQ("", bytes(abc.left(-1)));
-    EXPECT_EQ("bc", bytes(abc.right(2)));
-    EXPECT_EQ("abc", bytes(abc.right(10)));
-    EXPECT_EQ("", bytes(abc.right(-2)));
+    EXPECT_EQ("ab", toBytes(abc.left(2)));
+    EXPECT_EQ("abc", toBytes(abc.left(10)));
+    EXPECT_EQ("", toBytes(abc.left(0)));
+    EXPECT_EQ("", toBytes(abc.left(-1)));
+    EXPECT_EQ("bc", toBytes(abc.right(2)));
+    EXPECT_EQ("abc", toBytes(abc.right(10)));
+    EXPECT_EQ("", toBytes(abc.right(-2)));
 }
 
 TEST(BinaryTest, CopyAndMoveSemantics) {
@@ -149,12 +149,12 @@ TEST(BinaryTest, CopyAndMoveSemantics) {
     target = std::move(moved);
     EXPECT_EQ(buffer, target.data());
     EXPECT_EQ(targetBuffer, moved.data()); // exchanged; freed when moved dies
-    EXPECT_EQ("xyz", bytes(moved));
+    EXPECT_EQ("xyz", toBytes(moved));
 
     Binary& self = target;
     target = self;
     EXPECT_EQ(buffer, target.data());
-    EXPECT_EQ(std::string(50, 'a'), bytes(target));
+    EXPECT_EQ(std::string(50, 'a'), toBytes(target));
     static_assert(std::is_nothrow_move_constructible_v<Binary>);
     static_assert(std::is_nothrow_move_assignable_v<Binary>);
 }
@@ -163,7 +163,7 @@ TEST(BinaryTest, IndexIsCheckedBothWays) {
     Binary b("ab");
     EXPECT_EQ('b', b[1]);
     b[0] = 'x';
-    EXPECT_EQ("xb", bytes(b));
+    EXPECT_EQ("xb", toBytes(b));
     const Binary& constant = b;
     for (int index : {-1, 2, 100}) {
         try {
@@ -179,9 +179,9 @@ TEST(BinaryTest, IndexIsCheckedBothWays) {
 TEST(BinaryTest, LengthChanges) {
     Binary b("abc");
     b.resize(5, '!');
-    EXPECT_EQ("abc!!", bytes(b));
+    EXPECT_EQ("abc!!", toBytes(b));
     b.resize(2, '?');
-    EXPECT_EQ("ab", bytes(b));
+    EXPECT_EQ("ab", toBytes(b));
     expectTerminated(b);
     b.resize(-4, '?');
     EXPECT_EQ(0, b.length());
@@ -191,12 +191,12 @@ TEST(BinaryTest, LengthChanges) {
     b.setLength(-1);
     EXPECT_EQ(0, b.length());
     b.assign(3, 'k');
-    EXPECT_EQ("kkk", bytes(b));
+    EXPECT_EQ("kkk", toBytes(b));
     b.assign(0, 'k');
-    EXPECT_EQ("", bytes(b));
+    EXPECT_EQ("", toBytes(b));
     b.assign("pq", 2);
     b.assign(nullptr, 2);
-    EXPECT_EQ("", bytes(b));
+    EXPECT_EQ("", toBytes(b));
 }
 
 TEST(BinaryTest, TooLargeNeedsThrowAndKeepTheContent) {
@@ -211,7 +211,7 @@ TEST(BinaryTest, TooLargeNeedsThrowAndKeepTheContent) {
     EXPECT_THROW(b.append(&source, (1 << 30) - 4), std::bad_alloc);
     EXPECT_THROW(b.assign(&source, 1 << 30), std::bad_alloc);
     EXPECT_THROW(b.assign(1 << 30, 'x'), std::bad_alloc);
-    EXPECT_EQ("keep", bytes(b));
+    EXPECT_EQ("keep", toBytes(b));
     EXPECT_EQ(buffer, b.data());
 }
 
@@ -225,23 +225,23 @@ TEST(BinaryTest, SourcesInsideTheOwnBufferAreSafe) {
 
     Binary b("0123456789");
     b.assign(b.data() + 2, 5);
-    EXPECT_EQ("23456", bytes(b));
+    EXPECT_EQ("23456", toBytes(b));
 
     Binary c("0123456789");
     c.assign(c, 3, 4);
-    EXPECT_EQ("3456", bytes(c));
+    EXPECT_EQ("3456", toBytes(c));
 
     Binary d(20, 'd');
     d.append(d.data() + 5, 15);
-    EXPECT_EQ(std::string(35, 'd'), bytes(d));
+    EXPECT_EQ(std::string(35, 'd'), toBytes(d));
 
     Binary e("abc");
     e.insert(1, e);
-    EXPECT_EQ("aabcbc", bytes(e));
+    EXPECT_EQ("aabcbc", toBytes(e));
 
     Binary f("ab");
     f.replaceAll(Binary("a"), f);
-    EXPECT_EQ("abb", bytes(f));
+    EXPECT_EQ("abb", toBytes(f));
 }
 
 TEST(BinaryTest, AppendForms) {
@@ -256,7 +256,7 @@ TEST(BinaryTest, AppendForms) {
     b += Binary("h");
     b += '\0';
     b += 'i';
-    EXPECT_EQ(std::string("abcdefgh\0i", 10), bytes(b));
+    EXPECT_EQ(std::string("abcdefgh\0i", 10), toBytes(b));
     expectTerminated(b);
 }
 
@@ -276,7 +276,7 @@ TEST(BinaryTest, EraseClamps) {
         SCOPED_TRACE(std::to_string(c.pos) + " " + std::to_string(c.n));
         Binary b(c.source);
         b.erase(c.pos, c.n);
-        EXPECT_EQ(c.expected, bytes(b));
+        EXPECT_EQ(c.expected, toBytes(b));
         expectTerminated(b);
     }
 }
@@ -288,11 +288,11 @@ TEST(BinaryTest, InsertClampsThePosition) {
     for (const auto& [pos, expected] : cases) {
         Binary b("abc");
         b.insert(pos, Binary("XY"));
-        EXPECT_EQ(expected, bytes(b)) << pos;
+        EXPECT_EQ(expected, toBytes(b)) << pos;
     }
     Binary b("abc");
     b.insert(1, Binary());
-    EXPECT_EQ("abc", bytes(b));
+    EXPECT_EQ("abc", toBytes(b));
 }
 
 struct ReplaceCase {
@@ -312,11 +312,11 @@ TEST(BinaryTest, ReplaceAllScansWithoutOverlapOrRescanning) {
         SCOPED_TRACE(std::string(c.source) + " " + c.from + " " + c.to);
         Binary b(c.source);
         b.replaceAll(Binary(c.from), Binary(c.to));
-        EXPECT_EQ(c.expected, bytes(b));
+        EXPECT_EQ(c.expected, toBytes(b));
     }
-    Binary b(make(std::string("a\0b\0", 4)));
-    b.removeAll(make(std::string("\0", 1)));
-    EXPECT_EQ("ab", bytes(b));
+    Binary b(toCoreBinary(std::string("a\0b\0", 4)));
+    b.removeAll(toCoreBinary(std::string("\0", 1)));
+    EXPECT_EQ("ab", toBytes(b));
 }
 
 TEST(BinaryTest, SequenceSearch) {
@@ -337,9 +337,9 @@ TEST(BinaryTest, SequenceSearch) {
     EXPECT_EQ(4, b.lastIndexOf(Binary("bc"), 100));
     EXPECT_EQ(-1, b.lastIndexOf(Binary("bc"), 0));
     EXPECT_EQ(-1, b.lastIndexOf(Binary("bc"), -1));
-    Binary zeros(make(std::string("a\0\0b", 4)));
-    EXPECT_EQ(1, zeros.indexOf(make(std::string("\0\0", 2))));
-    EXPECT_EQ(2, zeros.lastIndexOf(make(std::string("\0b", 2))));
+    Binary zeros(toCoreBinary(std::string("a\0\0b", 4)));
+    EXPECT_EQ(1, zeros.indexOf(toCoreBinary(std::string("\0\0", 2))));
+    EXPECT_EQ(2, zeros.lastIndexOf(toCoreBinary(std::string("\0b", 2))));
 }
 
 TEST(BinaryTest, ByteSearch) {
@@ -371,11 +371,11 @@ TEST(BinaryTest, CopyToNeedsRoom) {
 
 TEST(BinaryTest, OrderIsUnsignedBytesThenLength) {
     std::vector<Binary> values = {Binary("b"), Binary("\x80"), Binary("ab"),
-                                  Binary("a"), Binary(),       make(std::string("a\0", 2))};
+                                  Binary("a"), Binary(),       toCoreBinary(std::string("a\0", 2))};
     std::sort(values.begin(), values.end());
     std::vector<std::string> sorted;
     for (const auto& v : values) {
-        sorted.push_back(bytes(v));
+        sorted.push_back(toBytes(v));
     }
     EXPECT_EQ((std::vector<std::string>{"", "a", std::string("a\0", 2), "ab", "b", "\x80"}), sorted);
     EXPECT_TRUE(Binary("a") < Binary("b"));
@@ -384,14 +384,14 @@ TEST(BinaryTest, OrderIsUnsignedBytesThenLength) {
     EXPECT_TRUE(Binary("a") >= Binary("a"));
     EXPECT_FALSE(Binary("a") < Binary("a"));
     EXPECT_TRUE(Binary("ab") != Binary("a"));
-    EXPECT_TRUE(make(std::string("a\0b", 3)) == make(std::string("a\0b", 3)));
-    EXPECT_FALSE(make(std::string("a\0b", 3)) == make(std::string("a\0c", 3)));
+    EXPECT_TRUE(toCoreBinary(std::string("a\0b", 3)) == toCoreBinary(std::string("a\0b", 3)));
+    EXPECT_FALSE(toCoreBinary(std::string("a\0b", 3)) == toCoreBinary(std::string("a\0c", 3)));
 }
 
 TEST(BinaryTest, Concatenation) {
-    EXPECT_EQ("abcd", bytes(Binary("ab") + Binary("cd")));
-    EXPECT_EQ("abcd", bytes(Binary("ab") + "cd"));
-    EXPECT_EQ("abcd", bytes("ab" + Binary("cd")));
+    EXPECT_EQ("abcd", toBytes(Binary("ab") + Binary("cd")));
+    EXPECT_EQ("abcd", toBytes(Binary("ab") + "cd"));
+    EXPECT_EQ("abcd", toBytes("ab" + Binary("cd")));
     Binary joined = Binary("ab") + "c";
     EXPECT_EQ(63, joined.capacity()); // reserved for the Binary's length + 32
     expectTerminated(joined);
@@ -411,21 +411,21 @@ TEST(BinaryTest, ToStringDecodesUtf8AndSkipsOneLeadingMark) {
         {"", u""},
     };
     for (const auto& [raw, expected] : cases) {
-        EXPECT_EQ(expected, text(make(raw).toString())) << raw;
+        EXPECT_EQ(expected, toUnits(toCoreBinary(raw).toString())) << raw;
     }
 }
 
 TEST(BinaryTest, ConversionsIntoAnExistingStringReplaceItsContent) {
     String out(u"old content");
-    make("new").toString(&out);
-    EXPECT_EQ(u"new", text(out));
+    toCoreBinary("new").toString(&out);
+    EXPECT_EQ(u"new", toUnits(out));
     Binary().toString(&out);
-    EXPECT_EQ(u"", text(out));
+    EXPECT_EQ(u"", toUnits(out));
     out = String(u"old");
-    make("\xEF\xBB\xBF").toString(&out);
-    EXPECT_EQ(u"", text(out));
-    make("x").toString(nullptr);
-    make("x").toAnsiString(nullptr);
+    toCoreBinary("\xEF\xBB\xBF").toString(&out);
+    EXPECT_EQ(u"", toUnits(out));
+    toCoreBinary("x").toString(nullptr);
+    toCoreBinary("x").toAnsiString(nullptr);
 }
 
 class BinaryAnsiTest : public ::testing::Test {
@@ -435,30 +435,30 @@ protected:
 
 TEST_F(BinaryAnsiTest, AnsiDecodingUsesTheLocaleCharset) {
     platform::setLegacyCharset("GBK");
-    EXPECT_EQ(u"\u4E2D", text(make("\xD6\xD0").toAnsiString()));
-    EXPECT_EQ(u"a", text(make(std::string("a\0\xD6\xD0", 4)).toAnsiString()));
+    EXPECT_EQ(u"\u4E2D", toUnits(toCoreBinary("\xD6\xD0").toAnsiString()));
+    EXPECT_EQ(u"a", toUnits(toCoreBinary(std::string("a\0\xD6\xD0", 4)).toAnsiString()));
     // No byte-order mark handling on this path.
     platform::setLegacyCharset("UTF-8");
-    EXPECT_EQ(u"\uFEFFA", text(make("\xEF\xBB\xBF"
-                                    "A")
-                                   .toAnsiString()));
+    EXPECT_EQ(u"\uFEFFA", toUnits(toCoreBinary("\xEF\xBB\xBF"
+                                               "A")
+                                      .toAnsiString()));
     String out(u"old");
     Binary().toAnsiString(&out);
-    EXPECT_EQ(u"", text(out));
+    EXPECT_EQ(u"", toUnits(out));
 }
 
 TEST_F(BinaryAnsiTest, UnusableCharsetGivesAnEmptyString) {
     platform::setLegacyCharset("NO-SUCH-CHARSET");
     String out(u"old");
-    make("abc").toAnsiString(&out);
+    toCoreBinary("abc").toAnsiString(&out);
     EXPECT_EQ(0, out.length());
 }
 
 TEST(BinaryTest, Utf8RoundTripThroughString) {
     String source(u"a\u00E9\u4E2D\U0001F600z");
     Binary encoded = source.toBinary();
-    EXPECT_EQ("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80z", bytes(encoded));
-    EXPECT_EQ(text(source), text(encoded.toString()));
+    EXPECT_EQ("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80z", toBytes(encoded));
+    EXPECT_EQ(toUnits(source), toUnits(encoded.toString()));
 }
 
 } // namespace

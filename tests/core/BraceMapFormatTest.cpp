@@ -9,21 +9,19 @@
 #include "core/Binary.h"
 #include "core/Dictionary.h"
 #include "core/String.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-std::string utf8(const String& s) {
-    Binary b = s.toBinary();
-    return std::string(b.data(), static_cast<size_t>(b.length()));
-}
+using qk::test::toUtf8;
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 Entries entries(const Dictionary<String>& d) {
     Entries out;
     for (const auto& e : d) {
-        out.emplace_back(utf8(e.first), utf8(e.second));
+        out.emplace_back(toUtf8(e.first), toUtf8(e.second));
     }
     return out;
 }
@@ -57,7 +55,7 @@ TEST(BraceMapFormatTest, Decodes) {
         Dictionary<String> out;
         out[String(u"stale")] = String(u"x");
         BraceMapFormat::decode(String(c.text), &out);
-        EXPECT_EQ(entries(out), c.expected) << utf8(String(c.text));
+        EXPECT_EQ(entries(out), c.expected) << toUtf8(String(c.text));
     }
     BraceMapFormat::decode(String(u"a{1}"), nullptr);
 }
@@ -70,7 +68,7 @@ TEST(BraceMapFormatTest, EncodesInKeyOrder) {
     d[String(u"multi")] = String(u"l1\r\nl2 ");
     String out(u"stale");
     EXPECT_EQ(BraceMapFormat::encode(d, &out), 0);
-    EXPECT_EQ(utf8(out), "a{1}b{2}multi{l1\r\nl2 }nested{x{y{z}}}");
+    EXPECT_EQ(toUtf8(out), "a{1}b{2}multi{l1\r\nl2 }nested{x{y{z}}}");
     EXPECT_EQ(BraceMapFormat::encode(d, nullptr), 0);
     Dictionary<String> empty;
     EXPECT_EQ(BraceMapFormat::encode(empty, &out), 0);
@@ -100,9 +98,9 @@ TEST(BraceMapFormatTest, LeavesOutEntriesThatWouldNotReadBack) {
     Dictionary<String> back;
     BraceMapFormat::decode(out, &back);
     for (const auto& c : cases) {
-        EXPECT_EQ(back.contains(String(c.key)), c.written) << utf8(String(c.key));
+        EXPECT_EQ(back.contains(String(c.key)), c.written) << toUtf8(String(c.key));
         if (c.written) {
-            EXPECT_EQ(utf8(back.value(String(c.key))), utf8(String(c.value)));
+            EXPECT_EQ(toUtf8(back.value(String(c.key))), toUtf8(String(c.value)));
         }
     }
     EXPECT_EQ(back.count(), static_cast<int>(std::size(cases)) - expectedSkipped);

@@ -9,14 +9,12 @@
 
 #include "core/Binary.h"
 #include "core/String.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-std::string utf8(const String& s) {
-    Binary b = s.toBinary();
-    return std::string(b.data(), static_cast<size_t>(b.length()));
-}
+using qk::test::toUtf8;
 
 // Runs a test in a chosen time zone and puts the old one back.
 class DateTimeTest : public ::testing::Test {
@@ -69,7 +67,7 @@ TEST_F(DateTimeTest, FieldsAndTextsAreLocalStandardTime) {
     for (const auto& c : cases) {
         zone(c.zone);
         DateTime t(c.seconds);
-        EXPECT_EQ(utf8(t.toString()), c.text) << c.zone << " " << c.seconds;
+        EXPECT_EQ(toUtf8(t.toString()), c.text) << c.zone << " " << c.seconds;
         EXPECT_EQ(t.dayOfWeek(), c.dayOfWeek) << c.text;
     }
 }
@@ -82,8 +80,8 @@ TEST_F(DateTimeTest, FieldGettersAndPartTexts) {
     EXPECT_EQ(t.hour(), 7);
     EXPECT_EQ(t.minute(), 8);
     EXPECT_EQ(t.second(), 9);
-    EXPECT_EQ(utf8(t.toDateString()), "2016-03-05");
-    EXPECT_EQ(utf8(t.toTimeString()), "07:08:09");
+    EXPECT_EQ(toUtf8(t.toDateString()), "2016-03-05");
+    EXPECT_EQ(toUtf8(t.toTimeString()), "07:08:09");
     EXPECT_EQ(t.seconds(), 1457132889);
     zone("UTC0");
     DateTime leap(951782400);
@@ -110,32 +108,32 @@ TEST_F(DateTimeTest, ParsesTheTextForms) {
         {u"1969-12-31 23:00:00", 0}, // before the epoch: not a time of this system
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DateTime(String(c.text)).seconds(), c.seconds) << utf8(String(c.text));
+        EXPECT_EQ(DateTime(String(c.text)).seconds(), c.seconds) << toUtf8(String(c.text));
     }
 }
 
 TEST_F(DateTimeTest, SettersGoThroughLocalFields) {
     DateTime t(1457132889); // 2016-03-05 07:08:09 local
     t.setHour(23);
-    EXPECT_EQ(utf8(t.toString()), "2016-03-05 23:08:09");
+    EXPECT_EQ(toUtf8(t.toString()), "2016-03-05 23:08:09");
     t.setMinute(0);
     t.setSecond(59);
-    EXPECT_EQ(utf8(t.toString()), "2016-03-05 23:00:59");
+    EXPECT_EQ(toUtf8(t.toString()), "2016-03-05 23:00:59");
     t.setDay(31);
     t.setMonth(12);
     t.setYear(2020);
-    EXPECT_EQ(utf8(t.toString()), "2020-12-31 23:00:59");
+    EXPECT_EQ(toUtf8(t.toString()), "2020-12-31 23:00:59");
     t.setMonth(13); // carried into the next year
-    EXPECT_EQ(utf8(t.toString()), "2021-01-31 23:00:59");
+    EXPECT_EQ(toUtf8(t.toString()), "2021-01-31 23:00:59");
     t.addMonths(1); // 31 February becomes 3 March
-    EXPECT_EQ(utf8(t.toString()), "2021-03-03 23:00:59");
+    EXPECT_EQ(toUtf8(t.toString()), "2021-03-03 23:00:59");
     t.addYears(-1);
-    EXPECT_EQ(utf8(t.toString()), "2020-03-03 23:00:59");
+    EXPECT_EQ(toUtf8(t.toString()), "2020-03-03 23:00:59");
     t.setYear(1900); // before the epoch: rejected, gives 0
     EXPECT_EQ(t.seconds(), 0);
 
     DateTime d(1457132889);
-    EXPECT_EQ(utf8(d.date().toString()), "2016-03-05 00:00:00");
+    EXPECT_EQ(toUtf8(d.date().toString()), "2016-03-05 00:00:00");
     zone("UTC0");
     EXPECT_EQ(DateTime(1457132889 + 8 * 3600).timeOfDay().seconds(), 7 * 3600 + 8 * 60 + 9);
 }
@@ -158,14 +156,14 @@ TEST_F(DateTimeTest, ExtremeCountsReadWithoutOverflow) {
     const std::string last = "292277026596-12-04 15:30:07";
     for (const char* z : {"UTC0", "CST-8", "EST5"}) {
         zone(z);
-        EXPECT_EQ(utf8(DateTime(LLONG_MIN).toString()), "1970-01-01 00:00:00") << z;
+        EXPECT_EQ(toUtf8(DateTime(LLONG_MIN).toString()), "1970-01-01 00:00:00") << z;
         EXPECT_EQ(DateTime(LLONG_MIN + 1).year(), 1970) << z;
     }
     zone("UTC0");
-    EXPECT_EQ(utf8(DateTime(LLONG_MAX).toString()), last);
+    EXPECT_EQ(toUtf8(DateTime(LLONG_MAX).toString()), last);
     zone("CST-8");
-    EXPECT_EQ(utf8(DateTime(LLONG_MAX).toString()), last);
-    EXPECT_EQ(utf8(DateTime(LLONG_MAX - 1000).toString()), last);
+    EXPECT_EQ(toUtf8(DateTime(LLONG_MAX).toString()), last);
+    EXPECT_EQ(toUtf8(DateTime(LLONG_MAX - 1000).toString()), last);
     EXPECT_EQ(DateTime(LLONG_MAX).dayOfWeek(), DateTime(LLONG_MAX - 7 * 86400).dayOfWeek());
 }
 

@@ -10,17 +10,17 @@
 #include <gtest/gtest.h>
 
 #include "FileSandboxTest.h"
-#include "FileTestText.h"
 #include "core/DateTime.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
 using qk::core::Array;
 using qk::core::Directory;
 using qk::core::String;
-using qk::test::text;
-using qk::test::utf8List;
+using qk::test::toCoreString;
+using qk::test::toUtf8List;
 
 using Names = std::vector<std::string>;
 
@@ -32,12 +32,12 @@ protected:
     Names files(const std::string& name, bool recursive) const {
         Array<String> out;
         Directory::listFiles(at(name), &out, recursive);
-        return utf8List(out);
+        return toUtf8List(out);
     }
     Names folders(const std::string& name, bool recursive) const {
         Array<String> out;
         Directory::listDirectories(at(name), &out, recursive);
-        return utf8List(out);
+        return toUtf8List(out);
     }
     // The tree a/b/c beside x, with a file at every level.
     void tree(const std::string& root) const {
@@ -110,12 +110,12 @@ TEST_F(DirectoryTest, RecursiveOrder) {
 TEST_F(DirectoryTest, ListingOutputRules) {
     tree("t");
     Array<String> out;
-    out.append(text("stale"));
+    out.append(toCoreString("stale"));
     Directory::listFiles(at("missing"), &out, true);
     EXPECT_TRUE(out.isEmpty());
-    out.append(text("stale"));
+    out.append(toCoreString("stale"));
     Directory::listDirectories(at("t"), &out, false);
-    EXPECT_EQ(utf8List(out), (Names{"a", "x"}));
+    EXPECT_EQ(toUtf8List(out), (Names{"a", "x"}));
     Directory::listFiles(at("t"), nullptr, true);
     Directory::listDirectories(at("t"), nullptr, true);
 }

@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "CodecTestText.h"
 #include "core/String.h"
 #include "core/Type.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-using qk::test::codec::text;
+using qk::test::toUnits;
 
 struct MessageCase {
     const char* name;
@@ -45,7 +45,7 @@ TEST(ExceptionTest, EveryConstructorStoresItsMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.message, text(c.exception.message()));
+        EXPECT_EQ(c.message, toUnits(c.exception.message()));
     }
 }
 
@@ -64,7 +64,7 @@ TEST(ExceptionTest, DoublesUseFifteenSignificantDigitsWithoutTheLocale) {
         std::string expected =
             std::string("OutOfDomainException. Double value '") + digits + "' out of domain.";
         EXPECT_EQ(std::u16string(expected.begin(), expected.end()),
-                  text(OutOfDomainException(value).message()))
+                  toUnits(OutOfDomainException(value).message()))
             << digits;
     }
 }
@@ -74,33 +74,33 @@ TEST(ExceptionTest, ToStringNamesTheDynamicType) {
     const Exception& base = range;
     EXPECT_EQ(
         u"[QK Exception: qk::core::OutOfRangeException] OutOfRangeException. Index 5 out of range [0, 3)",
-        text(base.toString()));
+        toUnits(base.toString()));
     // An empty message still carries the frame.
-    EXPECT_EQ(u"[QK Exception: qk::core::Exception] ", text(Exception().toString()));
+    EXPECT_EQ(u"[QK Exception: qk::core::Exception] ", toUnits(Exception().toString()));
     EXPECT_EQ(u"[QK Exception: qk::core::ThreadStartException] Can not start the thread.",
-              text(ThreadStartException().toString()));
+              toUnits(ThreadStartException().toString()));
 }
 
 TEST(ExceptionTest, BadAnyCastNamesBothTypes) {
     BadAnyCastException e(Type(typeid(int)), Type(typeid(String)));
-    EXPECT_EQ(u"BadAnyCastException. Can not cast int to qk::core::String", text(e.message()));
+    EXPECT_EQ(u"BadAnyCastException. Can not cast int to qk::core::String", toUnits(e.message()));
     EXPECT_EQ(u"BadAnyCastException. Can not cast void to long long",
-              text(BadAnyCastException(Type(), Type(typeid(long long))).message()));
+              toUnits(BadAnyCastException(Type(), Type(typeid(long long))).message()));
 }
 
 TEST(ExceptionTest, ThrownByValueCaughtByBaseReference) {
     try {
         throw NotSupportException(String(u"x"));
     } catch (const Exception& e) {
-        EXPECT_EQ(u"NotSupportException. 'x' is not supported.", text(e.message()));
+        EXPECT_EQ(u"NotSupportException. 'x' is not supported.", toUnits(e.message()));
         EXPECT_NE(nullptr, dynamic_cast<const NotSupportException*>(&e));
     }
     Exception original(String(u"copied"));
     Exception copy(original);
     Exception assigned;
     assigned = original;
-    EXPECT_EQ(u"copied", text(copy.message()));
-    EXPECT_EQ(u"copied", text(assigned.message()));
+    EXPECT_EQ(u"copied", toUnits(copy.message()));
+    EXPECT_EQ(u"copied", toUnits(assigned.message()));
 }
 
 } // namespace

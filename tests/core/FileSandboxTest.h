@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
-#include "FileTestText.h"
 #include "core/String.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace qk::test {
 
@@ -15,7 +15,7 @@ namespace qk::test {
 class FileSandboxTest : public SandboxTest {
 protected:
     // The file's full path as the library takes it.
-    qk::core::String at(const std::string& name) const { return text(m_sandbox.file(name)); }
+    qk::core::String at(const std::string& name) const { return toCoreString(m_sandbox.file(name)); }
     bool onDisk(const std::string& name) const { return access(m_sandbox.file(name).c_str(), F_OK) == 0; }
 };
 

@@ -13,19 +13,19 @@
 #include <gtest/gtest.h>
 
 #include "FileSandboxTest.h"
-#include "FileTestText.h"
 #include "core/DateTime.h"
 #include "core/Directory.h"
 #include "core/io/RandomAccessFile.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
 using qk::core::Binary;
 using qk::core::File;
-using qk::test::bytes;
-using qk::test::raw;
-using qk::test::text;
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
+using qk::test::toCoreString;
 
 class FileTest : public qk::test::FileSandboxTest {
 protected:
@@ -34,8 +34,8 @@ protected:
     }
     std::vector<std::string> entries() const {
         qk::core::Array<qk::core::String> names;
-        qk::core::Directory::listFiles(text(m_sandbox.path()), &names, false);
-        return qk::test::utf8List(names);
+        qk::core::Directory::listFiles(toCoreString(m_sandbox.path()), &names, false);
+        return qk::test::toUtf8List(names);
     }
 };
 
@@ -55,10 +55,10 @@ TEST_F(FileTest, ReadCases) {
         {"folder", false, ""},
     };
     for (const Case& c : cases) {
-        Binary out = bytes("untouched");
+        Binary out = toCoreBinary("untouched");
         EXPECT_EQ(File::read(at(c.name), &out), c.ok) << c.name;
-        EXPECT_EQ(raw(out), c.ok ? c.expected : std::string("untouched")) << c.name;
-        EXPECT_EQ(raw(File::read(at(c.name))), c.expected) << c.name;
+        EXPECT_EQ(toBytes(out), c.ok ? c.expected : std::string("untouched")) << c.name;
+        EXPECT_EQ(toBytes(File::read(at(c.name))), c.expected) << c.name;
     }
     EXPECT_FALSE(File::read(at("data.bin"), nullptr));
 }
@@ -67,31 +67,31 @@ TEST_F(FileTest, FileTooLargeForAByteStringIsAFailedRead) {
     // Sparse: no disk space or memory is spent on the gigabyte.
     m_sandbox.write("huge.bin", "");
     ASSERT_EQ(truncate(m_sandbox.file("huge.bin").c_str(), 1LL << 30), 0);
-    Binary out = bytes("untouched");
+    Binary out = toCoreBinary("untouched");
     EXPECT_FALSE(File::read(at("huge.bin"), &out));
-    EXPECT_EQ(raw(out), "untouched");
+    EXPECT_EQ(toBytes(out), "untouched");
     EXPECT_EQ(File::read(at("huge.bin")).length(), 0);
 }
 
 TEST_F(FileTest, BackslashPathsReachTheSameFile) {
     std::string windowsStyle = m_sandbox.path() + "\\settings.cfg";
-    EXPECT_TRUE(File::write(text(windowsStyle), bytes("k{v}")));
+    EXPECT_TRUE(File::write(toCoreString(windowsStyle), toCoreBinary("k{v}")));
     EXPECT_EQ(content("settings.cfg"), "k{v}");
-    EXPECT_TRUE(File::exists(text(windowsStyle)));
+    EXPECT_TRUE(File::exists(toCoreString(windowsStyle)));
 }
 
 TEST_F(FileTest, WriteReplacesAndAppendAdds) {
-    EXPECT_TRUE(File::write(at("f.txt"), bytes("long old content")));
-    EXPECT_TRUE(File::write(at("f.txt"), bytes("new")));
+    EXPECT_TRUE(File::write(at("f.txt"), toCoreBinary("long old content")));
+    EXPECT_TRUE(File::write(at("f.txt"), toCoreBinary("new")));
     EXPECT_EQ(content("f.txt"), "new");
-    EXPECT_TRUE(File::append(at("f.txt"), bytes("+more")));
+    EXPECT_TRUE(File::append(at("f.txt"), toCoreBinary("+more")));
     EXPECT_EQ(content("f.txt"), "new+more");
-    EXPECT_TRUE(File::append(at("created.txt"), bytes("x")));
+    EXPECT_TRUE(File::append(at("created.txt"), toCoreBinary("x")));
     EXPECT_EQ(content("created.txt"), "x");
     EXPECT_TRUE(File::write(at("f.txt"), Binary()));
     EXPECT_TRUE(onDisk("f.txt"));
     EXPECT_EQ(content("f.txt"), "");
-    EXPECT_FALSE(File::write(at("no/such/folder/f.txt"), bytes("x")));
+    EXPECT_FALSE(File::write(at("no/such/folder/f.txt"), toCoreBinary("x")));
 }
 
 TEST_F(FileTest, ExistsTellsFilesFromFolders) {
@@ -152,7 +152,7 @@ TEST_F(FileTest, CopyReplacesAnExecutableThatRuns) {
     // The target is replaced by a rename, so a running program (busy for
     // writing) can still be updated.
     m_sandbox.write("new", "#!/bin/sh\nexit 0\n", 0755);
-    ASSERT_TRUE(File::copy(text("/bin/sleep"), at("running")));
+    ASSERT_TRUE(File::copy(toCoreString("/bin/sleep"), at("running")));
     pid_t child = fork();
     if (child == 0) {
         execl(m_sandbox.file("running").c_str(), "sleep", "5", static_cast<char*>(nullptr));

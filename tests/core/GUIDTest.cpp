@@ -7,28 +7,26 @@
 
 #include "core/Binary.h"
 #include "core/String.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-std::string utf8(const String& s) {
-    Binary b = s.toBinary();
-    return std::string(b.data(), static_cast<size_t>(b.length()));
-}
+using qk::test::toUtf8;
 
 TEST(GUIDTest, TextFormsAndRandomVersion) {
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
         GUID g;
         ASSERT_FALSE(g.isNull());
-        const std::string plain = utf8(g.toString());
+        const std::string plain = toUtf8(g.toString());
         ASSERT_EQ(plain.size(), 32u);
         for (char c : plain) {
             ASSERT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << plain;
         }
         EXPECT_EQ(plain[12], '4') << plain; // version 4
         EXPECT_NE(std::string("89ab").find(plain[16]), std::string::npos) << plain;
-        const std::string dashed = utf8(g.toDashedString());
+        const std::string dashed = toUtf8(g.toDashedString());
         ASSERT_EQ(dashed.size(), 36u);
         EXPECT_EQ(dashed[8], '-');
         EXPECT_EQ(dashed[13], '-');
@@ -44,9 +42,9 @@ TEST(GUIDTest, TextFormsAndRandomVersion) {
 
 TEST(GUIDTest, GenerateReplacesTheValue) {
     GUID g;
-    const std::string first = utf8(g.toString());
+    const std::string first = toUtf8(g.toString());
     EXPECT_EQ(g.generate(), 0);
-    EXPECT_NE(utf8(g.toString()), first);
+    EXPECT_NE(toUtf8(g.toString()), first);
     EXPECT_FALSE(g.isNull());
 }
 

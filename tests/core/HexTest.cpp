@@ -4,21 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include "CodecTestText.h"
 #include "core/Binary.h"
 #include "core/String.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-using qk::test::codec::bytes;
-using qk::test::codec::make;
-using qk::test::codec::text;
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
+using qk::test::toUnits;
 
 TEST(HexTest, EncodesUpperCaseHighNibbleFirst) {
-    EXPECT_EQ(u"00FF1A", text(Hex::encode(make(std::string("\x00\xFF\x1A", 3)))));
-    EXPECT_EQ(u"", text(Hex::encode(Binary())));
-    EXPECT_EQ(u"0123456789ABCDEF", text(Hex::encode(make("\x01\x23\x45\x67\x89\xAB\xCD\xEF"))));
+    EXPECT_EQ(u"00FF1A", toUnits(Hex::encode(toCoreBinary(std::string("\x00\xFF\x1A", 3)))));
+    EXPECT_EQ(u"", toUnits(Hex::encode(Binary())));
+    EXPECT_EQ(u"0123456789ABCDEF", toUnits(Hex::encode(toCoreBinary("\x01\x23\x45\x67\x89\xAB\xCD\xEF"))));
 }
 
 TEST(HexTest, DecodesEitherCaseAndCountsOthersAsZero) {
@@ -35,7 +35,7 @@ TEST(HexTest, DecodesEitherCaseAndCountsOthersAsZero) {
         {u"\u4E2D", ""},                   // three UTF-8 bytes: odd
     };
     for (const auto& [encoded, raw] : cases) {
-        EXPECT_EQ(raw, bytes(Hex::decode(String(encoded.c_str()))));
+        EXPECT_EQ(raw, toBytes(Hex::decode(String(encoded.c_str()))));
     }
 }
 
@@ -44,9 +44,9 @@ TEST(HexTest, RoundTripsEveryByte) {
     for (int i = 0; i < 256; ++i) {
         all.push_back(static_cast<char>(i));
     }
-    String encoded = Hex::encode(make(all));
+    String encoded = Hex::encode(toCoreBinary(all));
     EXPECT_EQ(512, encoded.length());
-    EXPECT_EQ(all, bytes(Hex::decode(encoded)));
+    EXPECT_EQ(all, toBytes(Hex::decode(encoded)));
 }
 
 TEST(HexTest, DigitValueOfEveryUnitUpToTheFirstNonAscii) {

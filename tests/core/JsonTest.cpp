@@ -8,13 +8,12 @@
 
 #include "core/JsonBuilder.h"
 #include "core/JsonParser.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-std::u16string units(const String& text) {
-    return std::u16string(text.data(), static_cast<size_t>(text.length()));
-}
+using qk::test::toUnits;
 
 String encoded(const Any& value, bool pretty = false) {
     String out;
@@ -129,7 +128,7 @@ TEST(JsonTest, StringsUnescape) {
     for (const Case& c : cases) {
         Any value;
         ASSERT_TRUE(JSON::decode(c.text, &value)) << testing::PrintToString(std::u16string(c.text));
-        EXPECT_EQ(units(value.cast<String>()), c.value);
+        EXPECT_EQ(toUnits(value.cast<String>()), c.value);
     }
 }
 
@@ -265,9 +264,9 @@ TEST(JsonTest, EncodeWritesEachHeldType) {
         {Any(Array<Any>{Any(1), Any(), Any(u"s"), Any(object)}), u"[1,null,\"s\",{\"a\":1}]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(units(encoded(c.value)), c.text);
+        EXPECT_EQ(toUnits(encoded(c.value)), c.text);
     // A unit 0 inside the text is a unit like any other.
-    EXPECT_EQ(units(encoded(Any(String(u"a\0b", 3)))), u"\"a\\u0000b\"");
+    EXPECT_EQ(toUnits(encoded(Any(String(u"a\0b", 3)))), u"\"a\\u0000b\"");
 }
 
 TEST(JsonTest, KeysComeOutInTheStringOrder) {
@@ -278,7 +277,7 @@ TEST(JsonTest, KeysComeOutInTheStringOrder) {
     object[u"k\"ey"] = 4;
     String out;
     ASSERT_TRUE(JSON::encode(object, &out));
-    EXPECT_EQ(units(out), u"{\"\u0100\":3,\"B\":2,\"a\":1,\"k\\\"ey\":4}");
+    EXPECT_EQ(toUnits(out), u"{\"\u0100\":3,\"B\":2,\"a\":1,\"k\\\"ey\":4}");
 }
 
 TEST(JsonTest, PrettyFormUsesCrLfAndTabs) {
@@ -287,9 +286,9 @@ TEST(JsonTest, PrettyFormUsesCrLfAndTabs) {
     object[u"b"] = Array<Any>{Any(true), Any()};
     String out;
     ASSERT_TRUE(JSON::encode(object, &out, true));
-    EXPECT_EQ(units(out), u"{\r\n\t\"a\":1,\r\n\t\"b\":[\r\n\t\ttrue,\r\n\t\tnull\r\n\t]\r\n}");
+    EXPECT_EQ(toUnits(out), u"{\r\n\t\"a\":1,\r\n\t\"b\":[\r\n\t\ttrue,\r\n\t\tnull\r\n\t]\r\n}");
     ASSERT_TRUE(JSON::encode(object, &out, false));
-    EXPECT_EQ(units(out), u"{\"a\":1,\"b\":[true,null]}");
+    EXPECT_EQ(toUnits(out), u"{\"a\":1,\"b\":[true,null]}");
     struct Case {
         Any value;
         std::u16string pretty;
@@ -303,13 +302,13 @@ TEST(JsonTest, PrettyFormUsesCrLfAndTabs) {
         {Any(7), u"7"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(units(encoded(c.value, true)), c.pretty);
+        EXPECT_EQ(toUnits(encoded(c.value, true)), c.pretty);
 }
 
 TEST(JsonTest, EncodeClearsTheOutputAndRefusesNull) {
     String out(u"old");
     ASSERT_TRUE(JSON::encode(Array<Any>(), &out));
-    EXPECT_EQ(units(out), u"[]");
+    EXPECT_EQ(toUnits(out), u"[]");
     EXPECT_FALSE(JSON::encode(Any(), nullptr));
     EXPECT_FALSE(JSON::encode(Array<Any>(), nullptr));
     EXPECT_FALSE(JSON::encode(Dictionary<Any>(), nullptr));
@@ -328,10 +327,10 @@ TEST(JsonTest, DecodedTextEncodesBackAndRoundTrips) {
             String text = encoded(first, pretty);
             Any second;
             ASSERT_TRUE(JSON::decode(text, &second));
-            EXPECT_EQ(units(encoded(second)), units(encoded(first)));
+            EXPECT_EQ(toUnits(encoded(second)), toUnits(encoded(first)));
         }
     }
-    EXPECT_EQ(units(encoded(Any(u"{\"code\":0,\"msg\":\"ok\"}"))),
+    EXPECT_EQ(toUnits(encoded(Any(u"{\"code\":0,\"msg\":\"ok\"}"))),
               u"\"{\\\"code\\\":0,\\\"msg\\\":\\\"ok\\\"}\"");
 }
 
@@ -344,7 +343,7 @@ TEST(JsonTest, BuilderAndParserKeepTheirArmedState) {
     EXPECT_TRUE(builder.isStarted());
     EXPECT_TRUE(builder.write(Any(1), &out));
     EXPECT_TRUE(builder.write(Array<Any>{Any(2)}, &out));
-    EXPECT_EQ(units(out), u"[2]");
+    EXPECT_EQ(toUnits(out), u"[2]");
     EXPECT_FALSE(builder.write(Any(1), nullptr));
     builder.reset();
     EXPECT_FALSE(builder.isStarted());

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "FileTestText.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
 using qk::core::Path;
-using qk::test::text;
-using qk::test::utf8;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
 
 struct TextCase {
     const char* input;
@@ -21,12 +21,12 @@ struct TextCase {
 void expectEach(const char* what, qk::core::String (*rule)(const qk::core::String&),
                 const std::vector<TextCase>& cases) {
     for (const TextCase& c : cases) {
-        EXPECT_EQ(utf8(rule(text(c.input))), c.expected) << what << " of '" << c.input << "'";
+        EXPECT_EQ(toUtf8(rule(toCoreString(c.input))), c.expected) << what << " of '" << c.input << "'";
     }
 }
 
 TEST(PathTest, SeparatorIsSlash) {
-    EXPECT_EQ(utf8(qk::core::String(Path::separator)), "/");
+    EXPECT_EQ(toUtf8(qk::core::String(Path::separator)), "/");
 }
 
 TEST(PathTest, NormalizeTurnsBackslashesOnly) {
@@ -80,22 +80,23 @@ TEST(PathTest, SplitCommandLine) {
         {"\"unclosed quote", {"unclosed quote"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(qk::test::utf8List(Path::splitCommandLine(text(c.line))), c.tokens)
+        EXPECT_EQ(qk::test::toUtf8List(Path::splitCommandLine(toCoreString(c.line))), c.tokens)
             << "line '" << c.line << "'";
     }
 }
 
 TEST(PathTest, NormalizeCommandLineNormalisesOnlyTheProgram) {
-    EXPECT_EQ(utf8(Path::normalizeCommandLine(text("\"a\\b c\\j.exe\"  -x\\y   z"))), "a/b c/j.exe -x\\y z");
+    EXPECT_EQ(toUtf8(Path::normalizeCommandLine(toCoreString("\"a\\b c\\j.exe\"  -x\\y   z"))),
+              "a/b c/j.exe -x\\y z");
 }
 
 TEST(PathTest, NativeFormIsUtf8AndStopsAtNul) {
-    EXPECT_EQ(Path::toNative(text("数据\\a.txt")), "数据/a.txt");
+    EXPECT_EQ(Path::toNative(toCoreString("数据\\a.txt")), "数据/a.txt");
     const char16_t withNul[] = {u'a', 0, u'b'};
     EXPECT_EQ(Path::toNative(qk::core::String(withNul, 3)), "a");
-    EXPECT_EQ(utf8(Path::fromNative("数据/a")), "数据/a");
-    EXPECT_EQ(Path::toNativeFolder(text("a/b//")), "a/b");
-    EXPECT_EQ(Path::toNativeFolder(text("//")), "/");
+    EXPECT_EQ(toUtf8(Path::fromNative("数据/a")), "数据/a");
+    EXPECT_EQ(Path::toNativeFolder(toCoreString("a/b//")), "a/b");
+    EXPECT_EQ(Path::toNativeFolder(toCoreString("//")), "/");
 }
 
 } // namespace

@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "CodecTestText.h"
 #include "core/Binary.h"
 #include "core/DateTime.h"
 #include "core/platform/CodePage.h"
 #include "tests/support/CorePrinters.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-using qk::test::codec::bytes;
+using qk::test::toBytes;
 
 // ---- the String order ----
 
@@ -160,10 +160,10 @@ TEST(StringBytes, Utf8) {
     for (const Case& c : cases) {
         String s(c.text);
         SCOPED_TRACE(testing::PrintToString(s));
-        EXPECT_EQ(bytes(s.toBinary()), c.utf8);
+        EXPECT_EQ(toBytes(s.toBinary()), c.utf8);
         Binary out("stale");
         s.toBinary(&out);
-        EXPECT_EQ(bytes(out), c.utf8);
+        EXPECT_EQ(toBytes(out), c.utf8);
         EXPECT_EQ(out.data()[out.length()], '\0');
     }
     String::EMPTY.toBinary(nullptr); // nothing to write to: no effect
@@ -183,10 +183,10 @@ public:
 TEST(StringBytes, OemCodePage) {
     {
         LegacyCharset gbk("GBK");
-        EXPECT_EQ(bytes(String(u"\u4e2d").toOemBinary()), "\xD6\xD0");
-        EXPECT_EQ(bytes(String(u"a\u4e2db").toOemBinary()), "a\xD6\xD0"
-                                                            "b");
-        EXPECT_EQ(bytes(String(u"\uac00\u4e2d").toOemBinary()), "?\xD6\xD0") << "GBK lacks the character";
+        EXPECT_EQ(toBytes(String(u"\u4e2d").toOemBinary()), "\xD6\xD0");
+        EXPECT_EQ(toBytes(String(u"a\u4e2db").toOemBinary()), "a\xD6\xD0"
+                                                              "b");
+        EXPECT_EQ(toBytes(String(u"\uac00\u4e2d").toOemBinary()), "?\xD6\xD0") << "GBK lacks the character";
         Binary out("stale");
         String().toOemBinary(&out);
         EXPECT_EQ(out.length(), 0);
@@ -194,7 +194,7 @@ TEST(StringBytes, OemCodePage) {
     }
     {
         LegacyCharset utf8("UTF-8");
-        EXPECT_EQ(bytes(String(u"\u4e2d").toOemBinary()), "\xE4\xB8\xAD");
+        EXPECT_EQ(toBytes(String(u"\u4e2d").toOemBinary()), "\xE4\xB8\xAD");
     }
 }
 

@@ -7,17 +7,15 @@
 #include "core/Binary.h"
 #include "core/Set.h"
 #include "core/String.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
+using qk::test::toUtf8;
+
 StringScanner scan(const String& s) {
     return StringScanner(s.data(), s.length());
-}
-
-std::string utf8(const String& s) {
-    Binary b = s.toBinary();
-    return std::string(b.data(), static_cast<size_t>(b.length()));
 }
 
 TEST(StringScannerTest, ConstructionKeepsOnlyRealRanges) {
@@ -29,7 +27,7 @@ TEST(StringScannerTest, ConstructionKeepsOnlyRealRanges) {
     EXPECT_TRUE(StringScanner(text.data(), text.data()).atEnd());
     EXPECT_TRUE(StringScanner(text.data() + 2, text.data()).atEnd());
     StringScanner range(text.data(), text.data() + 2);
-    EXPECT_EQ(utf8(range.rest()), "ab");
+    EXPECT_EQ(toUtf8(range.rest()), "ab");
     StringScanner empty;
     EXPECT_EQ(empty.rest().length(), 0);
     EXPECT_EQ(empty.readUntil(u'x').length(), 0);
@@ -53,15 +51,15 @@ TEST(StringScannerTest, ReadUntilDelimiter) {
     };
     for (const auto& c : cases) {
         StringScanner s = scan(text);
-        EXPECT_EQ(utf8(s.readUntil(String(c.delimiter), c.keep)), c.result) << utf8(String(c.delimiter));
-        EXPECT_EQ(s.position(), c.position) << utf8(String(c.delimiter));
+        EXPECT_EQ(toUtf8(s.readUntil(String(c.delimiter), c.keep)), c.result) << toUtf8(String(c.delimiter));
+        EXPECT_EQ(s.position(), c.position) << toUtf8(String(c.delimiter));
     }
     StringScanner s = scan(text);
-    EXPECT_EQ(utf8(s.readUntil(u'=')), "key");
-    EXPECT_EQ(utf8(s.peek(1)), "v");
-    EXPECT_EQ(utf8(s.readUntil(u';', true)), "value");
-    EXPECT_EQ(utf8(s.read(1)), ";");
-    EXPECT_EQ(utf8(s.readUntil(u';')), "x");
+    EXPECT_EQ(toUtf8(s.readUntil(u'=')), "key");
+    EXPECT_EQ(toUtf8(s.peek(1)), "v");
+    EXPECT_EQ(toUtf8(s.readUntil(u';', true)), "value");
+    EXPECT_EQ(toUtf8(s.read(1)), ";");
+    EXPECT_EQ(toUtf8(s.readUntil(u';')), "x");
     EXPECT_TRUE(s.atEnd());
     EXPECT_EQ(s.readUntil(u';').length(), 0);
 }
@@ -107,25 +105,25 @@ TEST(StringScannerTest, FindAnyEarliestThenSetOrder) {
         const String text(c.text);
         String which(u"stale");
         EXPECT_EQ(scan(text).findAny(set, &which), c.index);
-        EXPECT_EQ(utf8(which), c.which);
+        EXPECT_EQ(toUtf8(which), c.which);
     }
     // Tie at one index: the member first in the set's order ("a" < "ab") wins.
     const Set<String> tie{String(u"ab"), String(u"a")};
     const String text(u"xab");
     String which;
     EXPECT_EQ(scan(text).findAny(tie, &which), 1);
-    EXPECT_EQ(utf8(which), "a");
+    EXPECT_EQ(toUtf8(which), "a");
     EXPECT_EQ(scan(text).findAny(Set<String>(), &which), -1);
     EXPECT_EQ(scan(text).findAny(tie, nullptr), 1);
 
     const String pairs(u"k1=v;k2:v"); // the scanner does not own its text
     StringScanner s = scan(pairs);
     String matched;
-    EXPECT_EQ(utf8(s.readUntilAny(Set<String>{String(u"="), String(u":")}, false, &matched)), "k1");
-    EXPECT_EQ(utf8(matched), "=");
-    EXPECT_EQ(utf8(s.readUntilAny(Set<String>{String(u";")}, true, &matched)), "v");
-    EXPECT_EQ(utf8(s.peek(1)), ";");
-    EXPECT_EQ(utf8(s.readUntilAny(Set<String>{String(u"#")}, false, &matched)), ";k2:v");
+    EXPECT_EQ(toUtf8(s.readUntilAny(Set<String>{String(u"="), String(u":")}, false, &matched)), "k1");
+    EXPECT_EQ(toUtf8(matched), "=");
+    EXPECT_EQ(toUtf8(s.readUntilAny(Set<String>{String(u";")}, true, &matched)), "v");
+    EXPECT_EQ(toUtf8(s.peek(1)), ";");
+    EXPECT_EQ(toUtf8(s.readUntilAny(Set<String>{String(u"#")}, false, &matched)), ";k2:v");
     EXPECT_EQ(matched.length(), 0);
 }
 
@@ -137,23 +135,23 @@ TEST(StringScannerTest, UnitSets) {
     EXPECT_EQ(s.findFirstOf(digits, &found), 2);
     EXPECT_EQ(found, u'4');
     EXPECT_EQ(s.findFirstNotOf(Set<char16_t>{u' '}), 2);
-    EXPECT_EQ(utf8(s.readWhileIn(Set<char16_t>{u' '})), "  ");
-    EXPECT_EQ(utf8(s.readWhileIn(digits)), "42");
+    EXPECT_EQ(toUtf8(s.readWhileIn(Set<char16_t>{u' '})), "  ");
+    EXPECT_EQ(toUtf8(s.readWhileIn(digits)), "42");
     EXPECT_EQ(s.findFirstOf(digits, &found), -1);
     EXPECT_EQ(found, 0);
     EXPECT_EQ(s.findFirstNotOf(Set<char16_t>{u'a', u'b', u'c'}), -1);
-    EXPECT_EQ(utf8(s.readWhileIn(Set<char16_t>{u'a', u'b', u'c'})), "abc");
+    EXPECT_EQ(toUtf8(s.readWhileIn(Set<char16_t>{u'a', u'b', u'c'})), "abc");
     EXPECT_TRUE(s.atEnd());
 
     const String date(u"2016/3/5T7");
     StringScanner d = scan(date);
     const Set<char16_t> seps{u'-', u'/', u'\\'};
-    EXPECT_EQ(utf8(d.readUntilAnyOf(seps, false, &found)), "2016");
+    EXPECT_EQ(toUtf8(d.readUntilAnyOf(seps, false, &found)), "2016");
     EXPECT_EQ(found, u'/');
-    EXPECT_EQ(utf8(d.readUntilAnyOf(seps, true, &found)), "3");
-    EXPECT_EQ(utf8(d.peek(1)), "/");
+    EXPECT_EQ(toUtf8(d.readUntilAnyOf(seps, true, &found)), "3");
+    EXPECT_EQ(toUtf8(d.peek(1)), "/");
     d.skip(1);
-    EXPECT_EQ(utf8(d.readUntilAnyOf(seps, false, &found)), "5T7");
+    EXPECT_EQ(toUtf8(d.readUntilAnyOf(seps, false, &found)), "5T7");
     EXPECT_EQ(found, 0);
     EXPECT_TRUE(d.atEnd());
 }
@@ -163,11 +161,11 @@ TEST(StringScannerTest, PeekAndReadCounts) {
     StringScanner s = scan(text);
     EXPECT_EQ(s.peek(0).length(), 0);
     EXPECT_EQ(s.peek(-2).length(), 0);
-    EXPECT_EQ(utf8(s.peek(10)), "hello");
+    EXPECT_EQ(toUtf8(s.peek(10)), "hello");
     EXPECT_EQ(s.position(), 0);
-    EXPECT_EQ(utf8(s.read(2)), "he");
-    EXPECT_EQ(utf8(s.rest()), "llo");
-    EXPECT_EQ(utf8(s.read(10)), "llo");
+    EXPECT_EQ(toUtf8(s.read(2)), "he");
+    EXPECT_EQ(toUtf8(s.rest()), "llo");
+    EXPECT_EQ(toUtf8(s.read(10)), "llo");
     EXPECT_TRUE(s.atEnd());
     EXPECT_EQ(s.rest().length(), 0);
 }

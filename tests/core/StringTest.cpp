@@ -9,15 +9,14 @@
 
 #include "core/Exception.h"
 #include "tests/support/CorePrinters.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-constexpr int kLimit = 1 << 29;
+using qk::test::toUnits;
 
-std::u16string units(const String& s) {
-    return std::u16string(s.data(), static_cast<std::size_t>(s.length()));
-}
+constexpr int kLimit = 1 << 29;
 
 // ---- storage ----
 
@@ -61,11 +60,11 @@ TEST(StringStorage, EmptySourcesAllocateNothing) {
 
 TEST(StringStorage, Constructors) {
     const char16_t text[] = u"hello";
-    EXPECT_EQ(units(String(u"hello")), u"hello");
-    EXPECT_EQ(units(String(std::u16string_view(u"hel"))), u"hel");
-    EXPECT_EQ(units(String(text, 3)), u"hel");
-    EXPECT_EQ(units(String(3, u'z')), u"zzz");
-    EXPECT_EQ(units(String(text + 1, text + 4)), u"ell");
+    EXPECT_EQ(toUnits(String(u"hello")), u"hello");
+    EXPECT_EQ(toUnits(String(std::u16string_view(u"hel"))), u"hel");
+    EXPECT_EQ(toUnits(String(text, 3)), u"hel");
+    EXPECT_EQ(toUnits(String(3, u'z')), u"zzz");
+    EXPECT_EQ(toUnits(String(text + 1, text + 4)), u"ell");
     const String source(u"abcdef");
     struct Case {
         int pos, n;
@@ -73,7 +72,7 @@ TEST(StringStorage, Constructors) {
     } cases[] = {{0, 3, u"abc"}, {2, 100, u"cdef"}, {-5, 2, u"ab"},         {4, -1, u""},
                  {6, 1, u""},    {10, 2, u""},      {0, INT_MAX, u"abcdef"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(units(String(source, c.pos, c.n)), c.expected) << c.pos << "," << c.n;
+        EXPECT_EQ(toUnits(String(source, c.pos, c.n)), c.expected) << c.pos << "," << c.n;
     }
 }
 
@@ -143,12 +142,12 @@ TEST(StringStorage, CopyMoveSwap) {
     String b(u"bb");
     b = std::move(moved);
     EXPECT_EQ(b.data(), buffer);
-    EXPECT_EQ(units(moved), u"bb") << "move assignment exchanges";
+    EXPECT_EQ(toUnits(moved), u"bb") << "move assignment exchanges";
 
     String c(u"c");
     c.swap(b);
     EXPECT_EQ(c.data(), buffer);
-    EXPECT_EQ(units(b), u"c");
+    EXPECT_EQ(toUnits(b), u"c");
 
     static_assert(std::is_nothrow_move_constructible_v<String>);
     static_assert(std::is_nothrow_move_assignable_v<String>);
@@ -164,7 +163,7 @@ TEST(StringStorage, WideTextDoesNotConvert) {
     static_assert(std::is_convertible_v<std::u16string_view, String>);
     std::u16string text(u"view");
     String s = std::u16string_view(text);
-    EXPECT_EQ(units(s), u"view");
+    EXPECT_EQ(toUnits(s), u"view");
 }
 
 // Other translation units may use the empty value while they initialise.
@@ -180,11 +179,11 @@ TEST(StringStorage, SetLengthResizeShrink) {
     EXPECT_EQ(s.length(), 5);
     EXPECT_EQ(s.data()[5], u'\0');
     s.setLength(1);
-    EXPECT_EQ(units(s), u"a");
+    EXPECT_EQ(toUnits(s), u"a");
     s.resize(4, u'z');
-    EXPECT_EQ(units(s), u"azzz");
+    EXPECT_EQ(toUnits(s), u"azzz");
     s.resize(2, u'q');
-    EXPECT_EQ(units(s), u"az");
+    EXPECT_EQ(toUnits(s), u"az");
     s.resize(-1, u'q');
     EXPECT_EQ(s.length(), 0);
 
@@ -197,7 +196,7 @@ TEST(StringStorage, SetLengthResizeShrink) {
         r.append(c.length, u'k');
         r.shrinkToFit();
         EXPECT_EQ(r.capacity(), c.capacityAfter) << c.grownTo << "/" << c.length;
-        EXPECT_EQ(units(r), std::u16string(static_cast<std::size_t>(c.length), u'k'));
+        EXPECT_EQ(toUnits(r), std::u16string(static_cast<std::size_t>(c.length), u'k'));
     }
     String emptyWithBuffer(u"x");
     emptyWithBuffer.clear();
@@ -209,7 +208,7 @@ TEST(StringStorage, UnitAccessIsChecked) {
     String s(u"ab");
     EXPECT_EQ(s[0], u'a');
     s[1] = u'c';
-    EXPECT_EQ(units(s), u"ac");
+    EXPECT_EQ(toUnits(s), u"ac");
     const String& cs = s;
     EXPECT_EQ(cs[1], u'c');
     for (int index : {-1, 2, INT_MIN, INT_MAX}) {
@@ -241,7 +240,7 @@ TEST(StringStorage, LimitOfTwoToTheTwentyNineUnits) {
     // The source is never read: the size is refused first.
     EXPECT_THROW(s.append(s.data(), kLimit), std::bad_alloc);
     EXPECT_THROW(s.assign(u"abc", kLimit), std::bad_alloc);
-    EXPECT_EQ(units(s), u"keep");
+    EXPECT_EQ(toUnits(s), u"keep");
     EXPECT_EQ(s.data(), buffer);
     EXPECT_EQ(s.capacity(), 31);
 
@@ -251,7 +250,7 @@ TEST(StringStorage, LimitOfTwoToTheTwentyNineUnits) {
     EXPECT_EQ(big.capacity(), kLimit - 1);
     big.append(u"tail");
     EXPECT_THROW(big.append(kLimit - 4, u'x'), std::bad_alloc);
-    EXPECT_EQ(units(big), u"tail");
+    EXPECT_EQ(toUnits(big), u"tail");
 }
 
 // ---- aliasing: every form may take (a part of) the String itself ----
@@ -263,75 +262,75 @@ TEST(StringAliasing, SourcesInsideTheOwnBuffer) {
     {
         String s(full.c_str());
         s.append(s);
-        EXPECT_EQ(units(s), full + full);
+        EXPECT_EQ(toUnits(s), full + full);
     }
     {
         String s(full.c_str());
         s += s;
-        EXPECT_EQ(units(s), full + full);
+        EXPECT_EQ(toUnits(s), full + full);
     }
     {
         String s(u"0123456789012345678901234567890");
         s.append(s.data() + 20, 11);
-        EXPECT_EQ(units(s), u"0123456789012345678901234567890"
-                            u"01234567890");
+        EXPECT_EQ(toUnits(s), u"0123456789012345678901234567890"
+                              u"01234567890");
     }
     {
         String s(u"0123456789012345678901234567890");
         s.append(s.data() + 5);
-        EXPECT_EQ(units(s), u"0123456789012345678901234567890"
-                            u"56789012345678901234567890");
+        EXPECT_EQ(toUnits(s), u"0123456789012345678901234567890"
+                              u"56789012345678901234567890");
     }
     {
         String s(u"abcdef");
         s.assign(s.data() + 2, 3);
-        EXPECT_EQ(units(s), u"cde");
+        EXPECT_EQ(toUnits(s), u"cde");
     }
     {
         String s(u"abcdef");
         s.assign(s.data() + 1, s.data() + 4);
-        EXPECT_EQ(units(s), u"bcd");
+        EXPECT_EQ(toUnits(s), u"bcd");
     }
     {
         String s(u"abcdef");
         s.assign(s, 1, 3);
-        EXPECT_EQ(units(s), u"bcd");
+        EXPECT_EQ(toUnits(s), u"bcd");
     }
     {
         String s(u"abcdef");
         s = s.data() + 3;
-        EXPECT_EQ(units(s), u"def");
+        EXPECT_EQ(toUnits(s), u"def");
     }
     {
         String s(u"abc");
         String& same = s;
         s = same;
-        EXPECT_EQ(units(s), u"abc");
+        EXPECT_EQ(toUnits(s), u"abc");
     }
     {
         String s(u"abc");
         s.insert(1, s);
-        EXPECT_EQ(units(s), u"aabcbc");
+        EXPECT_EQ(toUnits(s), u"aabcbc");
     }
     {
         String s(full.c_str());
         s.insert(0, s);
-        EXPECT_EQ(units(s), full + full);
+        EXPECT_EQ(toUnits(s), full + full);
     }
     {
         String s(u"abc");
         s.replace(1, 1, s);
-        EXPECT_EQ(units(s), u"aabcc");
+        EXPECT_EQ(toUnits(s), u"aabcc");
     }
     {
         String s(u"abab");
         s.replaceAll(s, u"x");
-        EXPECT_EQ(units(s), u"x");
+        EXPECT_EQ(toUnits(s), u"x");
     }
     {
         String s(u"abab");
         s.replaceAll(u"b", s);
-        EXPECT_EQ(units(s), u"aababaabab");
+        EXPECT_EQ(toUnits(s), u"aababaabab");
     }
     {
         String s(u"abab");
@@ -352,7 +351,7 @@ TEST(StringAliasing, SourcesInsideTheOwnBuffer) {
     {
         String s(u"a=b");
         s = s.substringAfter(u'=');
-        EXPECT_EQ(units(s), u"b");
+        EXPECT_EQ(toUnits(s), u"b");
     }
 }
 
@@ -429,11 +428,11 @@ TEST(StringCuts, CopyingCuts) {
         String s(c.s);
         String sep(c.sep);
         SCOPED_TRACE(testing::PrintToString(s) + " / " + testing::PrintToString(sep));
-        EXPECT_EQ(units(s.substringBefore(sep)), c.before);
-        EXPECT_EQ(units(s.substringAfter(sep)), c.after);
-        EXPECT_EQ(units(s.substringBeforeLast(sep)), c.beforeLast);
-        EXPECT_EQ(units(s.substringAfterLast(sep)), c.afterLast);
-        EXPECT_EQ(units(s), c.s) << "copying cuts leave the String alone";
+        EXPECT_EQ(toUnits(s.substringBefore(sep)), c.before);
+        EXPECT_EQ(toUnits(s.substringAfter(sep)), c.after);
+        EXPECT_EQ(toUnits(s.substringBeforeLast(sep)), c.beforeLast);
+        EXPECT_EQ(toUnits(s.substringAfterLast(sep)), c.afterLast);
+        EXPECT_EQ(toUnits(s), c.s) << "copying cuts leave the String alone";
     }
     struct UnitCase {
         const char16_t* s;
@@ -448,10 +447,10 @@ TEST(StringCuts, CopyingCuts) {
     for (const UnitCase& c : unitCases) {
         String s(c.s);
         SCOPED_TRACE(testing::PrintToString(s));
-        EXPECT_EQ(units(s.substringBefore(u'=')), c.before);
-        EXPECT_EQ(units(s.substringAfter(u'=')), c.after);
-        EXPECT_EQ(units(s.substringBeforeLast(u'=')), c.beforeLast);
-        EXPECT_EQ(units(s.substringAfterLast(u'=')), c.afterLast);
+        EXPECT_EQ(toUnits(s.substringBefore(u'=')), c.before);
+        EXPECT_EQ(toUnits(s.substringAfter(u'=')), c.after);
+        EXPECT_EQ(toUnits(s.substringBeforeLast(u'=')), c.beforeLast);
+        EXPECT_EQ(toUnits(s.substringAfterLast(u'=')), c.afterLast);
     }
 }
 
@@ -463,15 +462,15 @@ TEST(StringCuts, SubstringLeftRightClamp) {
     } cases[] = {{0, 2, u"ab"}, {1, 5, u"bc"}, {-2, 2, u"ab"}, {3, 1, u""},
                  {5, 1, u""},   {1, -1, u""},  {0, 0, u""}};
     for (const Case& c : cases) {
-        EXPECT_EQ(units(s.substring(c.pos, c.n)), c.expected) << c.pos << "," << c.n;
+        EXPECT_EQ(toUnits(s.substring(c.pos, c.n)), c.expected) << c.pos << "," << c.n;
     }
     struct Side {
         int n;
         const char16_t *left, *right;
     } sides[] = {{2, u"ab", u"bc"}, {3, u"abc", u"abc"}, {10, u"abc", u"abc"}, {0, u"", u""}, {-1, u"", u""}};
     for (const Side& c : sides) {
-        EXPECT_EQ(units(s.left(c.n)), c.left) << c.n;
-        EXPECT_EQ(units(s.right(c.n)), c.right) << c.n;
+        EXPECT_EQ(toUnits(s.left(c.n)), c.left) << c.n;
+        EXPECT_EQ(toUnits(s.right(c.n)), c.right) << c.n;
     }
 }
 
@@ -521,18 +520,18 @@ TEST(StringCuts, CutsInPlaceAndTheirAsymmetries) {
             byText.keepAfterLast(String(u"/"));
             break;
         }
-        EXPECT_EQ(units(byUnit), c.expected) << c.form << " " << testing::PrintToString(String(c.s));
-        EXPECT_EQ(units(byText), c.expected) << c.form << " " << testing::PrintToString(String(c.s));
+        EXPECT_EQ(toUnits(byUnit), c.expected) << c.form << " " << testing::PrintToString(String(c.s));
+        EXPECT_EQ(toUnits(byText), c.expected) << c.form << " " << testing::PrintToString(String(c.s));
         EXPECT_EQ(byUnit.data()[byUnit.length()], u'\0');
     }
     String multi(u"a::b::c");
     multi.keepAfter(String(u"::"));
-    EXPECT_EQ(units(multi), u"b::c");
+    EXPECT_EQ(toUnits(multi), u"b::c");
     multi.keepBeforeLast(String(u"::"));
-    EXPECT_EQ(units(multi), u"b");
+    EXPECT_EQ(toUnits(multi), u"b");
     String last(u"a::b::c");
     last.keepAfterLast(String(u"::"));
-    EXPECT_EQ(units(last), u"c");
+    EXPECT_EQ(toUnits(last), u"c");
 }
 
 // ---- trimming ----
@@ -556,9 +555,9 @@ TEST(StringTrim, WhiteSpaceIsExactlyNineToThirteenAndSpace) {
         l.trimLeft();
         r.trimRight();
         SCOPED_TRACE(testing::PrintToString(String(c.s)));
-        EXPECT_EQ(units(t), c.trim);
-        EXPECT_EQ(units(l), c.left);
-        EXPECT_EQ(units(r), c.right);
+        EXPECT_EQ(toUnits(t), c.trim);
+        EXPECT_EQ(toUnits(l), c.left);
+        EXPECT_EQ(toUnits(r), c.right);
     }
 }
 
@@ -585,17 +584,17 @@ TEST(StringTrim, ByUnitAndByText) {
         l.trimLeft(text);
         r.trimRight(text);
         b.trim(text);
-        EXPECT_EQ(units(l), c.left);
-        EXPECT_EQ(units(r), c.right);
-        EXPECT_EQ(units(b), c.both);
+        EXPECT_EQ(toUnits(l), c.left);
+        EXPECT_EQ(toUnits(r), c.right);
+        EXPECT_EQ(toUnits(b), c.both);
         if (text.length() == 1) {
             String lu(c.s), ru(c.s), bu(c.s);
             lu.trimLeft(text[0]);
             ru.trimRight(text[0]);
             bu.trim(text[0]);
-            EXPECT_EQ(units(lu), c.left);
-            EXPECT_EQ(units(ru), c.right);
-            EXPECT_EQ(units(bu), c.both);
+            EXPECT_EQ(toUnits(lu), c.left);
+            EXPECT_EQ(toUnits(ru), c.right);
+            EXPECT_EQ(toUnits(bu), c.both);
         }
     }
 }
@@ -617,22 +616,22 @@ TEST(StringEdit, AppendForms) {
     s += String(u"1");
     s += u"2";
     s += u'3';
-    EXPECT_EQ(units(s), u"abcdefffxy123");
+    EXPECT_EQ(toUnits(s), u"abcdefffxy123");
     EXPECT_EQ(s.data()[s.length()], u'\0');
 }
 
 TEST(StringEdit, AssignForms) {
     String s(u"old text");
     s.assign(u"new", 3);
-    EXPECT_EQ(units(s), u"new");
+    EXPECT_EQ(toUnits(s), u"new");
     s.assign(nullptr, 3);
     EXPECT_EQ(s.length(), 0);
     s.assign(4, u'q');
-    EXPECT_EQ(units(s), u"qqqq");
+    EXPECT_EQ(toUnits(s), u"qqqq");
     s.assign(-1, u'q');
     EXPECT_EQ(s.length(), 0);
     s = u"again";
-    EXPECT_EQ(units(s), u"again");
+    EXPECT_EQ(toUnits(s), u"again");
     s = static_cast<const char16_t*>(nullptr);
     EXPECT_EQ(s.length(), 0);
 }
@@ -651,7 +650,7 @@ TEST(StringEdit, Erase) {
     for (const Case& c : cases) {
         String s(c.s);
         s.erase(c.pos, c.n);
-        EXPECT_EQ(units(s), c.expected) << c.pos << "," << c.n;
+        EXPECT_EQ(toUnits(s), c.expected) << c.pos << "," << c.n;
         EXPECT_EQ(s.data()[s.length()], u'\0');
     }
 }
@@ -670,7 +669,7 @@ TEST(StringEdit, InsertAndReplaceRange) {
     for (const Case& c : inserts) {
         String s(c.s);
         s.insert(c.pos, String(c.text));
-        EXPECT_EQ(units(s), c.expected) << c.pos;
+        EXPECT_EQ(toUnits(s), c.expected) << c.pos;
     }
     struct ReplaceCase {
         const char16_t* s;
@@ -684,7 +683,7 @@ TEST(StringEdit, InsertAndReplaceRange) {
     for (const ReplaceCase& c : replaces) {
         String s(c.s);
         s.replace(c.pos, c.n, String(c.text));
-        EXPECT_EQ(units(s), c.expected) << c.pos << "," << c.n;
+        EXPECT_EQ(toUnits(s), c.expected) << c.pos << "," << c.n;
     }
 }
 
@@ -708,21 +707,21 @@ TEST(StringEdit, ReplaceAllAndRemoveAll) {
     for (const Case& c : cases) {
         String s(c.s);
         s.replaceAll(String(c.from), String(c.to));
-        EXPECT_EQ(units(s), c.expected) << testing::PrintToString(String(c.s));
+        EXPECT_EQ(toUnits(s), c.expected) << testing::PrintToString(String(c.s));
     }
     String r(u"a,b,,c");
     r.removeAll(String(u","));
-    EXPECT_EQ(units(r), u"abc");
+    EXPECT_EQ(toUnits(r), u"abc");
     String u(u"a\\b\\c");
     u.replace(u'\\', u'/');
-    EXPECT_EQ(units(u), u"a/b/c");
+    EXPECT_EQ(toUnits(u), u"a/b/c");
 }
 
 TEST(StringEdit, CaseIsAsciiOnly) {
     String s(u"Hello, World! [\u00c4\u00e4\u0130]`{@");
-    EXPECT_EQ(units(s.toLower()), u"hello, world! [\u00c4\u00e4\u0130]`{@");
-    EXPECT_EQ(units(s.toUpper()), u"HELLO, WORLD! [\u00c4\u00e4\u0130]`{@");
-    EXPECT_EQ(units(s), u"Hello, World! [\u00c4\u00e4\u0130]`{@");
+    EXPECT_EQ(toUnits(s.toLower()), u"hello, world! [\u00c4\u00e4\u0130]`{@");
+    EXPECT_EQ(toUnits(s.toUpper()), u"HELLO, WORLD! [\u00c4\u00e4\u0130]`{@");
+    EXPECT_EQ(toUnits(s), u"Hello, World! [\u00c4\u00e4\u0130]`{@");
 }
 
 // ---- operators ----
@@ -736,10 +735,10 @@ TEST(StringOperators, EqualityAndConcatenation) {
     EXPECT_NE(String(withZero, 2), String(u"a")) << "lengths differ";
     EXPECT_EQ(String(u"ab"), u"ab");
 
-    EXPECT_EQ(units(String(u"ab") + String(u"cd")), u"abcd");
-    EXPECT_EQ(units(String(u"ab") + u"cd"), u"abcd");
-    EXPECT_EQ(units(u"ab" + String(u"cd")), u"abcd");
-    EXPECT_EQ(units(String() + String()), u"");
+    EXPECT_EQ(toUnits(String(u"ab") + String(u"cd")), u"abcd");
+    EXPECT_EQ(toUnits(String(u"ab") + u"cd"), u"abcd");
+    EXPECT_EQ(toUnits(u"ab" + String(u"cd")), u"abcd");
+    EXPECT_EQ(toUnits(String() + String()), u"");
     EXPECT_EQ((String() + String()).capacity(), 0);
 }
 

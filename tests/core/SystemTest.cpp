@@ -8,29 +8,29 @@
 
 #include <gtest/gtest.h>
 
-#include "FileTestText.h"
 #include "ScopedEnv.h"
 #include "core/Path.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
 using qk::core::System;
 using qk::test::ScopedEnv;
-using qk::test::text;
-using qk::test::utf8;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
 
 bool endsWithSlash(const qk::core::String& path) {
-    std::string s = utf8(path);
+    std::string s = toUtf8(path);
     return s.size() > 1 && s.back() == '/';
 }
 
 TEST(SystemTest, ApplicationPathIsTheRunningBinary) {
-    std::string path = utf8(System::applicationPath());
+    std::string path = toUtf8(System::applicationPath());
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path[0], '/');
-    EXPECT_EQ(utf8(qk::core::Path::name(System::applicationPath())), "core_tests");
-    EXPECT_EQ(utf8(System::applicationDirectory()), qk::test::binaryDir());
+    EXPECT_EQ(toUtf8(qk::core::Path::name(System::applicationPath())), "core_tests");
+    EXPECT_EQ(toUtf8(System::applicationDirectory()), qk::test::binaryDir());
     EXPECT_FALSE(endsWithSlash(System::applicationDirectory()));
 }
 
@@ -38,29 +38,29 @@ TEST(SystemTest, DataFolderFollowsXdgDataHome) {
     ScopedEnv home("HOME", "/home/someone");
     {
         ScopedEnv data("XDG_DATA_HOME", "/srv/data/");
-        EXPECT_EQ(utf8(System::appDataDirectory()), "/srv/data");
-        EXPECT_EQ(utf8(System::commonAppDataDirectory()), "/srv/data");
+        EXPECT_EQ(toUtf8(System::appDataDirectory()), "/srv/data");
+        EXPECT_EQ(toUtf8(System::commonAppDataDirectory()), "/srv/data");
     }
     {
         // Only an absolute value counts, as the XDG rules say.
         ScopedEnv data("XDG_DATA_HOME", "relative/data");
-        EXPECT_EQ(utf8(System::appDataDirectory()), "/home/someone/.local/share");
+        EXPECT_EQ(toUtf8(System::appDataDirectory()), "/home/someone/.local/share");
     }
     {
         ScopedEnv data("XDG_DATA_HOME", nullptr);
-        EXPECT_EQ(utf8(System::appDataDirectory()), "/home/someone/.local/share");
-        EXPECT_EQ(utf8(System::commonAppDataDirectory()), "/home/someone/.local/share");
-        EXPECT_EQ(utf8(System::userProfileDirectory()), "/home/someone");
+        EXPECT_EQ(toUtf8(System::appDataDirectory()), "/home/someone/.local/share");
+        EXPECT_EQ(toUtf8(System::commonAppDataDirectory()), "/home/someone/.local/share");
+        EXPECT_EQ(toUtf8(System::userProfileDirectory()), "/home/someone");
     }
 }
 
 TEST(SystemTest, HomeFallsBackToThePasswordDatabase) {
     ScopedEnv home("HOME", nullptr);
     ScopedEnv data("XDG_DATA_HOME", nullptr);
-    std::string profile = utf8(System::userProfileDirectory());
+    std::string profile = toUtf8(System::userProfileDirectory());
     ASSERT_FALSE(profile.empty());
     EXPECT_EQ(profile[0], '/');
-    EXPECT_EQ(utf8(System::appDataDirectory()), profile + "/.local/share");
+    EXPECT_EQ(toUtf8(System::appDataDirectory()), profile + "/.local/share");
 }
 
 class TempDirectoryTest : public qk::test::SandboxTest {
@@ -70,13 +70,13 @@ protected:
 
 TEST_F(TempDirectoryTest, RuntimeFolderWins) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", m_sandbox.path().c_str());
-    EXPECT_EQ(utf8(System::tempDirectory()), m_sandbox.path());
+    EXPECT_EQ(toUtf8(System::tempDirectory()), m_sandbox.path());
 }
 
 TEST_F(TempDirectoryTest, PrivateFolderBelowTmpdirIsCreatedForUsOnly) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
     ScopedEnv tmp("TMPDIR", (m_sandbox.path() + "/").c_str());
-    std::string temp = utf8(System::tempDirectory());
+    std::string temp = toUtf8(System::tempDirectory());
     EXPECT_EQ(temp, privateName());
     struct stat info = {};
     ASSERT_EQ(stat(temp.c_str(), &info), 0);
@@ -91,7 +91,7 @@ TEST_F(TempDirectoryTest, LaxModeIsTightened) {
     ScopedEnv tmp("TMPDIR", m_sandbox.path().c_str());
     ASSERT_EQ(mkdir(privateName().c_str(), 0777), 0);
     chmod(privateName().c_str(), 0777);
-    EXPECT_EQ(utf8(System::tempDirectory()), privateName());
+    EXPECT_EQ(toUtf8(System::tempDirectory()), privateName());
     struct stat info = {};
     ASSERT_EQ(stat(privateName().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -103,7 +103,7 @@ TEST_F(TempDirectoryTest, PlantedLinkIsRefused) {
     std::string elsewhere = m_sandbox.file("elsewhere");
     ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
     ASSERT_EQ(symlink(elsewhere.c_str(), privateName().c_str()), 0);
-    EXPECT_EQ(utf8(System::tempDirectory()), "");
+    EXPECT_EQ(toUtf8(System::tempDirectory()), "");
 }
 
 TEST_F(TempDirectoryTest, FolderOfAnotherUserIsRefused) {
@@ -114,7 +114,7 @@ TEST_F(TempDirectoryTest, FolderOfAnotherUserIsRefused) {
     ScopedEnv tmp("TMPDIR", m_sandbox.path().c_str());
     ASSERT_EQ(mkdir(privateName().c_str(), 0700), 0);
     ASSERT_EQ(chown(privateName().c_str(), 54321, 54321), 0);
-    EXPECT_EQ(utf8(System::tempDirectory()), "");
+    EXPECT_EQ(toUtf8(System::tempDirectory()), "");
 }
 
 TEST(SystemTest, TickCountNeverGoesBack) {
@@ -125,16 +125,16 @@ TEST(SystemTest, TickCountNeverGoesBack) {
 }
 
 TEST(SystemTest, FixedSystemFolders) {
-    EXPECT_EQ(utf8(System::systemDirectory()), "/usr/bin");
-    EXPECT_EQ(utf8(System::systemDrive()), "/");
+    EXPECT_EQ(toUtf8(System::systemDirectory()), "/usr/bin");
+    EXPECT_EQ(toUtf8(System::systemDrive()), "/");
 }
 
 TEST(SystemTest, CurrentDirectoryCanBeChanged) {
     qk::test::Sandbox sandbox;
     qk::core::String before = System::currentDirectory();
-    ASSERT_TRUE(System::setCurrentDirectory(text(sandbox.path() + "/")));
-    EXPECT_EQ(utf8(System::currentDirectory()), sandbox.path());
-    EXPECT_FALSE(System::setCurrentDirectory(text(sandbox.file("missing"))));
+    ASSERT_TRUE(System::setCurrentDirectory(toCoreString(sandbox.path() + "/")));
+    EXPECT_EQ(toUtf8(System::currentDirectory()), sandbox.path());
+    EXPECT_FALSE(System::setCurrentDirectory(toCoreString(sandbox.file("missing"))));
     EXPECT_TRUE(System::setCurrentDirectory(before));
 }
 

@@ -6,13 +6,12 @@
 
 #include "core/Exception.h"
 #include "core/String.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-std::string ascii(const String& text) {
-    return std::string(text.data(), text.data() + text.length());
-}
+using qk::test::toUtf8;
 
 TEST(TypeTest, EqualityFollowsTheTypeRecord) {
     Type a(typeid(String));
@@ -42,7 +41,7 @@ TEST(TypeTest, NamesAreDemangled) {
         {Type(typeid(OutOfRangeException)), "qk::core::OutOfRangeException"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ascii(c.type.name()), c.name);
+        EXPECT_EQ(toUtf8(c.type.name()), c.name);
 }
 
 } // namespace

@@ -15,17 +15,17 @@ namespace {
 using qk::core::Array;
 using qk::core::Binary;
 using qk::core::String;
-using qk::test::utf8;
+using qk::test::toUtf8;
 using qk::util::Cookie;
 using qk::util::CookieJar;
 
 TEST(CookieTest, ParsesNameValueDomainAndPath) {
     const Cookie cookie(String(u"sid=abc; Path=/; Domain=.site; HttpOnly"));
-    EXPECT_EQ(utf8(cookie.name), "sid");
-    EXPECT_EQ(utf8(cookie.value), "abc");
-    EXPECT_EQ(utf8(cookie.domain), ".site");
-    EXPECT_EQ(utf8(cookie.path), "/");
-    EXPECT_EQ(utf8(cookie.toString()), "sid=abc; domain=.site; path=/");
+    EXPECT_EQ(toUtf8(cookie.name), "sid");
+    EXPECT_EQ(toUtf8(cookie.value), "abc");
+    EXPECT_EQ(toUtf8(cookie.domain), ".site");
+    EXPECT_EQ(toUtf8(cookie.path), "/");
+    EXPECT_EQ(toUtf8(cookie.toString()), "sid=abc; domain=.site; path=/");
 }
 
 TEST(CookieTest, ParsingEdgeCases) {
@@ -45,12 +45,12 @@ TEST(CookieTest, ParsingEdgeCases) {
         {u"", "", "", "", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(utf8(String(c.line)));
+        SCOPED_TRACE(toUtf8(String(c.line)));
         const Cookie cookie{String(c.line)};
-        EXPECT_EQ(utf8(cookie.name), c.name);
-        EXPECT_EQ(utf8(cookie.value), c.value);
-        EXPECT_EQ(utf8(cookie.domain), c.domain);
-        EXPECT_EQ(utf8(cookie.path), c.path);
+        EXPECT_EQ(toUtf8(cookie.name), c.name);
+        EXPECT_EQ(toUtf8(cookie.value), c.value);
+        EXPECT_EQ(toUtf8(cookie.domain), c.domain);
+        EXPECT_EQ(toUtf8(cookie.path), c.path);
     }
 }
 
@@ -75,7 +75,7 @@ TEST(CookieTest, DomainMatching) {
         {u"x", u"", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(utf8(String(c.host)) + " / " + utf8(String(c.domain)));
+        SCOPED_TRACE(toUtf8(String(c.host)) + " / " + toUtf8(String(c.domain)));
         EXPECT_EQ(Cookie::domainMatches(String(c.host), String(c.domain)), c.matches);
     }
 }
@@ -87,15 +87,15 @@ TEST(CookieJarTest, SameDomainAndNameReplacesOthersStay) {
     jar.add(Cookie(String(u"other"), String(u"/"), String(u"sid"), String(u"3")));
     jar.add(Cookie(String(u".SITE"), String(u"/"), String(u"sid"), String(u"4")));
     EXPECT_EQ(jar.count(), 3);
-    EXPECT_EQ(utf8(jar.get(String(u"mail.site"), String(u"sid"))), "2");
-    EXPECT_EQ(utf8(jar.get(String(u"other"), String(u"sid"))), "3");
-    EXPECT_EQ(utf8(jar.get(String(u"nowhere"), String(u"sid"))), "");
+    EXPECT_EQ(toUtf8(jar.get(String(u"mail.site"), String(u"sid"))), "2");
+    EXPECT_EQ(toUtf8(jar.get(String(u"other"), String(u"sid"))), "3");
+    EXPECT_EQ(toUtf8(jar.get(String(u"nowhere"), String(u"sid"))), "");
 
     Array<Cookie> found;
     jar.cookiesFor(&found, String(u"site"));
     ASSERT_EQ(found.count(), 2);
-    EXPECT_EQ(utf8(found[0].value), "2");
-    EXPECT_EQ(utf8(found[1].value), "4");
+    EXPECT_EQ(toUtf8(found[0].value), "2");
+    EXPECT_EQ(toUtf8(found[1].value), "4");
     jar.cookiesFor(nullptr, String(u"site"));
     jar.clear();
     EXPECT_EQ(jar.count(), 0);
@@ -106,10 +106,10 @@ TEST(CookieJarTest, TextFormRoundTrips) {
     jar.add(Cookie(String(u"h"), String(u"/"), String(u"a"), String(u"1")));
     jar.add(Cookie(String(u".s"), String(u"/x"), String(u"b"), String(u"2")));
     const String text = jar.toString();
-    EXPECT_EQ(utf8(text), "a=1; domain=h; path=/\r\nb=2; domain=.s; path=/x\r\n");
+    EXPECT_EQ(toUtf8(text), "a=1; domain=h; path=/\r\nb=2; domain=.s; path=/x\r\n");
     const CookieJar copy(text);
-    EXPECT_EQ(utf8(copy.get(String(u"h"), String(u"a"))), "1");
-    EXPECT_EQ(utf8(copy.get(String(u"t.s"), String(u"b"))), "2");
+    EXPECT_EQ(toUtf8(copy.get(String(u"h"), String(u"a"))), "1");
+    EXPECT_EQ(toUtf8(copy.get(String(u"t.s"), String(u"b"))), "2");
     CookieJar empty(String(u"x=1"));
     empty.load(String());
     EXPECT_EQ(empty.count(), 0);
@@ -120,7 +120,7 @@ TEST(HttpContentTest, FormIsPercentEncodedInKeyOrder) {
     fields[String(u"b")] = String(u"2");
     fields[String(u"a")] = String(u"x y");
     const qk::util::HttpContent content = qk::util::HttpContent::form(fields);
-    EXPECT_EQ(utf8(content.contentType), "application/x-www-form-urlencoded; charset=UTF-8");
+    EXPECT_EQ(toUtf8(content.contentType), "application/x-www-form-urlencoded; charset=UTF-8");
     EXPECT_EQ(std::string(content.data.data(), static_cast<size_t>(content.data.length())), "a=x%20y&b=2");
     const qk::util::HttpContent moved(String(u"t"), Binary("abc"));
     EXPECT_EQ(moved.data, Binary("abc"));

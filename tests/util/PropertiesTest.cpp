@@ -16,8 +16,8 @@ namespace {
 
 using qk::core::Binary;
 using qk::core::String;
-using qk::test::text;
-using qk::test::utf8;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
 using qk::util::Properties;
 
 int entriesIn(const std::string& folder) {
@@ -36,21 +36,21 @@ class PropertiesTest : public qk::test::SandboxTest {};
 
 TEST_F(PropertiesTest, ExpandsAppDirForReadersAndKeepsItInTheFile) {
     const std::string path = m_sandbox.write("properties.cfg", "java.path{%APP_DIR%/jre/bin/java}\r\n");
-    Properties properties(text(path));
-    const std::string appDir = utf8(qk::core::System::applicationDirectory());
+    Properties properties(toCoreString(path));
+    const std::string appDir = toUtf8(qk::core::System::applicationDirectory());
     ASSERT_FALSE(appDir.empty());
-    EXPECT_EQ(utf8(properties.get(String(u"java.path"))), appDir + "/jre/bin/java");
+    EXPECT_EQ(toUtf8(properties.get(String(u"java.path"))), appDir + "/jre/bin/java");
 
     EXPECT_TRUE(properties.set(String(u"other"), String(u"x")));
     EXPECT_EQ(qk::test::Sandbox::read(path), "java.path{%APP_DIR%/jre/bin/java}\r\nother{x}\r\n");
 
     EXPECT_TRUE(properties.set(String(u"dir"), String(u"%APP_DIR%%APP_DIR%")));
-    EXPECT_EQ(utf8(properties.get(String(u"dir"))), appDir + appDir);
+    EXPECT_EQ(toUtf8(properties.get(String(u"dir"))), appDir + appDir);
 }
 
 TEST_F(PropertiesTest, WritesEntriesInKeyOrderWithoutByteOrderMark) {
     const std::string path = m_sandbox.file("p.cfg");
-    Properties properties(text(path));
+    Properties properties(toCoreString(path));
     EXPECT_TRUE(properties.set(String(u"b"), String(u"2")));
     EXPECT_TRUE(properties.set(String(u"a"), String(u"中{x}")));
     EXPECT_TRUE(properties.set(String(u"B"), String()));
@@ -64,7 +64,7 @@ TEST_F(PropertiesTest, WritesEntriesInKeyOrderWithoutByteOrderMark) {
 
 TEST_F(PropertiesTest, MissingFileReadsEmptyAndFirstSetCreatesIt) {
     const std::string path = m_sandbox.file("new.cfg");
-    Properties properties(text(path));
+    Properties properties(toCoreString(path));
     EXPECT_TRUE(properties.get(String(u"absent")).isEmpty());
     EXPECT_EQ(&properties.get(String(u"absent")), &String::EMPTY);
     EXPECT_TRUE(properties.set(String(u"k"), String(u"v")));
@@ -75,17 +75,17 @@ TEST_F(PropertiesTest, MissingFileReadsEmptyAndFirstSetCreatesIt) {
 
 TEST_F(PropertiesTest, ReadsFilesWithByteOrderMarkAndReloads) {
     const std::string path = m_sandbox.write("bom.cfg", "\xEF\xBB\xBFkey{value}");
-    Properties properties(text(path));
-    EXPECT_EQ(utf8(properties.get(String(u"key"))), "value");
+    Properties properties(toCoreString(path));
+    EXPECT_EQ(toUtf8(properties.get(String(u"key"))), "value");
     m_sandbox.write("bom.cfg", "key{changed}");
-    EXPECT_EQ(utf8(properties.get(String(u"key"))), "value");
+    EXPECT_EQ(toUtf8(properties.get(String(u"key"))), "value");
     properties.load();
-    EXPECT_EQ(utf8(properties.get(String(u"key"))), "changed");
+    EXPECT_EQ(toUtf8(properties.get(String(u"key"))), "changed");
 }
 
 TEST_F(PropertiesTest, RefusesEntriesThatWouldNotReadBack) {
     const std::string path = m_sandbox.file("p.cfg");
-    Properties properties(text(path));
+    Properties properties(toCoreString(path));
     ASSERT_TRUE(properties.set(String(u"keep"), String(u"1")));
     const char16_t* badKeys[] = {u"a b", u"a{b", u"tab\tkey"};
     for (const char16_t* key : badKeys) {
@@ -98,20 +98,20 @@ TEST_F(PropertiesTest, RefusesEntriesThatWouldNotReadBack) {
     }
     EXPECT_TRUE(properties.get(String(u"k")).isEmpty());
     EXPECT_EQ(qk::test::Sandbox::read(path), "keep{1}\r\n");
-    Properties reread(text(path));
-    EXPECT_EQ(utf8(reread.get(String(u"keep"))), "1");
+    Properties reread(toCoreString(path));
+    EXPECT_EQ(toUtf8(reread.get(String(u"keep"))), "1");
 }
 
 TEST_F(PropertiesTest, PrivateFileIsOwnerOnly) {
     const std::string path = m_sandbox.write("user.cfg", "user.name{x}", 0644);
-    Properties properties(text(path), true);
+    Properties properties(toCoreString(path), true);
     ASSERT_TRUE(properties.set(String(u"user.pwd"), String(u"c2VjcmV0")));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     const std::string shared = m_sandbox.write("shared.cfg", "", 0640);
-    Properties plain(text(shared));
+    Properties plain(toCoreString(shared));
     ASSERT_TRUE(plain.set(String(u"a"), String(u"b")));
     ASSERT_EQ(::stat(shared.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -119,9 +119,9 @@ TEST_F(PropertiesTest, PrivateFileIsOwnerOnly) {
 
 TEST_F(PropertiesTest, FailedWriteKeepsMemoryAndReportsIt) {
     const std::string path = m_sandbox.file("missing-folder/p.cfg");
-    Properties properties(text(path));
+    Properties properties(toCoreString(path));
     EXPECT_FALSE(properties.set(String(u"k"), String(u"v")));
-    EXPECT_EQ(utf8(properties.get(String(u"k"))), "v");
+    EXPECT_EQ(toUtf8(properties.get(String(u"k"))), "v");
 }
 
 } // namespace

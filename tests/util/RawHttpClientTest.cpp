@@ -20,12 +20,12 @@ using qk::core::String;
 using qk::net::HttpRequest;
 using qk::net::HttpResponse;
 using qk::net::URL;
-using qk::test::bytes;
 using qk::test::HttpStubServer;
 using qk::test::stubAnswer;
 using qk::test::stubResponse;
 using qk::test::StubStep;
-using qk::test::text;
+using qk::test::toBytes;
+using qk::test::toCoreString;
 using qk::util::RawHttpClient;
 
 constexpr int TIMEOUT = 5000;
@@ -34,7 +34,7 @@ TEST(RawHttpClientTest, HttpsIsRefusedWithoutNetworkActivity) {
     HttpStubServer server;
     RawHttpClient client(120000);
     HttpRequest request;
-    request.headers[String(u"Host")] = text(server.host());
+    request.headers[String(u"Host")] = toCoreString(server.host());
     HttpResponse response;
     EXPECT_FALSE(client.request(request, &response, true, TIMEOUT));
     EXPECT_EQ(server.connections(), 0);
@@ -46,9 +46,9 @@ TEST(RawHttpClientTest, GetSendsPathAndQueryButNoFragment) {
     server.script(stubAnswer(stubResponse(200, "OK", "hello", {{"X-Test", "1"}})));
     RawHttpClient client(120000);
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(text("http://" + server.host() + "?q=1#frag")), &response, TIMEOUT));
+    ASSERT_TRUE(client.get(URL(toCoreString("http://" + server.host() + "?q=1#frag")), &response, TIMEOUT));
     EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(bytes(response.body), "hello");
+    EXPECT_EQ(toBytes(response.body), "hello");
     EXPECT_EQ(response.header(String(u"x-test")), String(u"1"));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0],
@@ -60,7 +60,7 @@ TEST(RawHttpClientTest, PostSendsLengthAndBody) {
     server.script(stubAnswer(stubResponse(201, "Created", "")));
     RawHttpClient client(0);
     HttpResponse response;
-    ASSERT_TRUE(client.post(URL(text(server.url("/p"))), Binary("a=1&b=2"), &response, TIMEOUT));
+    ASSERT_TRUE(client.post(URL(toCoreString(server.url("/p"))), Binary("a=1&b=2"), &response, TIMEOUT));
     EXPECT_EQ(response.status, 201);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0],
@@ -75,12 +75,12 @@ TEST(RawHttpClientTest, KeptConnectionIsReusedForTheSameHostText) {
     server.fallback(stubAnswer(ok));
     RawHttpClient client(120000);
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
-    ASSERT_TRUE(client.get(URL(text(server.url("/again"))), &response, TIMEOUT));
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url("/again"))), &response, TIMEOUT));
     EXPECT_EQ(server.connections(), 1);
     // Another Host text for the same server is another connection.
-    ASSERT_TRUE(
-        client.get(URL(text("http://localhost:" + std::to_string(server.port()) + "/")), &response, TIMEOUT));
+    ASSERT_TRUE(client.get(URL(toCoreString("http://localhost:" + std::to_string(server.port()) + "/")),
+                           &response, TIMEOUT));
     EXPECT_EQ(server.connections(), 2);
 }
 
@@ -91,8 +91,8 @@ TEST(RawHttpClientTest, WithoutKeepAliveEveryRequestConnectsAnew) {
         server.fallback(stubAnswer(stubResponse(200, "OK", "x")));
         RawHttpClient client(keepAlive);
         HttpResponse response;
-        ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
-        ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+        ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
+        ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
         EXPECT_EQ(server.connections(), 2);
     }
 }
@@ -104,10 +104,10 @@ TEST(RawHttpClientTest, ConnectionClosedMeanwhileIsReplaced) {
     server.script(stubAnswer(stubResponse(200, "OK", "second")));
     RawHttpClient client(120000);
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
     ASSERT_TRUE(qk::test::waitFor([&] { return server.closedConnections() == 1; }));
-    ASSERT_TRUE(client.post(URL(text(server.url())), Binary("x"), &response, TIMEOUT));
-    EXPECT_EQ(bytes(response.body), "second");
+    ASSERT_TRUE(client.post(URL(toCoreString(server.url())), Binary("x"), &response, TIMEOUT));
+    EXPECT_EQ(toBytes(response.body), "second");
     EXPECT_EQ(server.connections(), 2);
 }
 
@@ -121,9 +121,9 @@ TEST(RawHttpClientTest, ConnectionTheServerAnnouncedToCloseIsNotReused) {
     server.script(stubAnswer(stubResponse(200, "OK", "second")));
     RawHttpClient client(120000);
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
-    ASSERT_TRUE(client.post(URL(text(server.url())), Binary("x"), &response, TIMEOUT));
-    EXPECT_EQ(bytes(response.body), "second");
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
+    ASSERT_TRUE(client.post(URL(toCoreString(server.url())), Binary("x"), &response, TIMEOUT));
+    EXPECT_EQ(toBytes(response.body), "second");
     EXPECT_EQ(server.connections(), 2);
 }
 
@@ -135,7 +135,7 @@ TEST(RawHttpClientTest, BodyLongerOrShorterThanItsLengthFails) {
         server.script({StubStep::read(), StubStep::send(wire), StubStep::close()});
         RawHttpClient client(120000);
         HttpResponse response;
-        EXPECT_FALSE(client.get(URL(text(server.url())), &response, TIMEOUT));
+        EXPECT_FALSE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
         EXPECT_EQ(response.status, -1);
     }
 }
@@ -151,9 +151,9 @@ TEST(RawHttpClientTest, BodyAtTheLimitIsReadAndOneAboveFailsAtOnce) {
          StubStep::sleep(3000)});
     RawHttpClient client(0);
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, 20000));
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, 20000));
     EXPECT_EQ(response.body.length(), limit);
-    EXPECT_FALSE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    EXPECT_FALSE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
     // Failed while the server still holds the connection open.
     EXPECT_LE(server.closedConnections(), 1);
 }
@@ -167,9 +167,9 @@ TEST(RawHttpClientTest, NoContentAndNotModifiedAnswerAtOnce) {
          StubStep::send("HTTP/1.1 304 Not Modified\r\nContent-Length: 10\r\n\r\n"), StubStep::sleep(3000)});
     RawHttpClient client(120000);
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
     EXPECT_EQ(response.status, 204);
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
     EXPECT_EQ(response.status, 304);
     EXPECT_EQ(server.connections(), 1);
     EXPECT_EQ(server.closedConnections(), 0);
@@ -184,10 +184,10 @@ TEST(RawHttpClientTest, ChunkedAndUntilCloseBodies) {
                    StubStep::sleep(20), StubStep::send(" end"), StubStep::close()});
     RawHttpClient client(0);
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
-    EXPECT_EQ(bytes(response.body), "abcdefg");
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
-    EXPECT_EQ(bytes(response.body), "to the end");
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
+    EXPECT_EQ(toBytes(response.body), "abcdefg");
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
+    EXPECT_EQ(toBytes(response.body), "to the end");
 }
 
 TEST(RawHttpClientTest, ChunkedBodyCutByACloseFails) {
@@ -197,7 +197,7 @@ TEST(RawHttpClientTest, ChunkedBodyCutByACloseFails) {
                    StubStep::close()});
     RawHttpClient client(120000);
     HttpResponse response;
-    EXPECT_FALSE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    EXPECT_FALSE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
 }
 
 TEST(RawHttpClientTest, TricklingServerCannotHoldTheRequest) {
@@ -206,7 +206,7 @@ TEST(RawHttpClientTest, TricklingServerCannotHoldTheRequest) {
     RawHttpClient client(120000);
     HttpResponse response;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(client.get(URL(text(server.url())), &response, 300));
+    EXPECT_FALSE(client.get(URL(toCoreString(server.url())), &response, 300));
     // A watchdog, not a speed measure: the inactivity limit alone would never end it.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
@@ -216,14 +216,14 @@ TEST(RawHttpClientTest, SilentServerEndsAtTheTimeOut) {
     server.script({StubStep::read(), StubStep::sleep(10000)});
     RawHttpClient client(120000);
     HttpResponse response;
-    EXPECT_FALSE(client.get(URL(text(server.url())), &response, 200));
+    EXPECT_FALSE(client.get(URL(toCoreString(server.url())), &response, 200));
 }
 
 TEST(RawHttpClientTest, RefusedConnectFails) {
     RawHttpClient client(120000);
     HttpResponse response;
     const std::string url = "http://127.0.0.1:" + std::to_string(qk::test::stubUnusedPort()) + "/";
-    EXPECT_FALSE(client.get(URL(text(url)), &response, TIMEOUT));
+    EXPECT_FALSE(client.get(URL(toCoreString(url)), &response, TIMEOUT));
     EXPECT_FALSE(client.get(URL(u"http://127.0.0.1:0/"), &response, TIMEOUT));
     EXPECT_FALSE(client.get(URL(u"http://127.0.0.1:99999/"), &response, TIMEOUT));
 }
@@ -235,7 +235,7 @@ TEST(RawHttpClientTest, CancelCheckEndsTheRequest) {
     int calls = 0;
     client.cancelCheck = [&calls](bool& cancel) { cancel = ++calls > 5; };
     HttpResponse response;
-    EXPECT_FALSE(client.get(URL(text(server.url())), &response, 20000));
+    EXPECT_FALSE(client.get(URL(toCoreString(server.url())), &response, 20000));
     EXPECT_GT(calls, 5);
     // The flag is cleared after the request.
     calls = 0;
@@ -252,11 +252,11 @@ TEST(RawHttpClientTest, RequestFromInsideARequestIsRefused) {
         if (!tried) {
             tried = true;
             HttpResponse inner;
-            innerAnswered = client.get(URL(text(server.url())), &inner, TIMEOUT);
+            innerAnswered = client.get(URL(toCoreString(server.url())), &inner, TIMEOUT);
         }
     };
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
     EXPECT_TRUE(tried);
     EXPECT_FALSE(innerAnswered);
 }
@@ -266,7 +266,7 @@ TEST(RawHttpClientTest, AnyStatusIsAResponse) {
     server.script(stubAnswer(stubResponse(404, "Not Found", "missing")));
     RawHttpClient client(120000);
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
     EXPECT_EQ(response.status, 404);
     EXPECT_EQ(response.reason, String(u"Not Found"));
 }
@@ -279,7 +279,7 @@ TEST(RawHttpClientTest, LateBytesOnTheKeptConnectionReachNoFinishedRequest) {
     RawHttpClient client(120000);
     {
         HttpResponse response;
-        ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
+        ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
     }
     // The first request's hooks would point into its finished frame.
     ASSERT_TRUE(qk::test::waitFor([&] {
@@ -288,8 +288,8 @@ TEST(RawHttpClientTest, LateBytesOnTheKeptConnectionReachNoFinishedRequest) {
     }));
     client.poll();
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(text(server.url())), &response, TIMEOUT));
-    EXPECT_EQ(bytes(response.body), "fresh");
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
+    EXPECT_EQ(toBytes(response.body), "fresh");
     EXPECT_EQ(server.connections(), 2);
 }
 

@@ -16,9 +16,9 @@ using qk::core::Binary;
 using qk::core::Dictionary;
 using qk::core::String;
 using qk::net::URL;
-using qk::test::binary;
 using qk::test::FakeHttpAccess;
-using qk::test::utf8;
+using qk::test::toCoreBinary;
+using qk::test::toUtf8;
 using qk::util::WebApiClient;
 using qk::util::WebClient;
 
@@ -29,7 +29,7 @@ struct Api {
 
     bool call(const std::string& body, Dictionary<Any>* reply = nullptr, int status = 200,
               const char16_t* reason = u"OK") {
-        access.answers.push_back(FakeHttpAccess::answer(status, reason, binary(body)));
+        access.answers.push_back(FakeHttpAccess::answer(status, reason, toCoreBinary(body)));
         Dictionary<String> form;
         form[String(u"op")] = String(u"login");
         return api.call(form, reply);
@@ -64,7 +64,7 @@ TEST(WebApiClientTest, EnvelopeDecidesTheOutcome) {
         Api api;
         EXPECT_EQ(api.call(c.body), c.ok);
         EXPECT_EQ(api.api.errorCode, c.code);
-        EXPECT_EQ(utf8(api.api.errorMessage), c.message);
+        EXPECT_EQ(toUtf8(api.api.errorMessage), c.message);
     }
 }
 
@@ -85,13 +85,13 @@ TEST(WebApiClientTest, TransportFailuresReadStatusDashReason) {
     Api api;
     EXPECT_FALSE(api.call(R"({"code":0})", nullptr, 404, u"Not Found"));
     EXPECT_EQ(api.api.errorCode, -1);
-    EXPECT_EQ(utf8(api.api.errorMessage), "404-Not Found");
+    EXPECT_EQ(toUtf8(api.api.errorMessage), "404-Not Found");
 
     Api silent;
     Dictionary<String> form;
     EXPECT_FALSE(silent.api.call(form, nullptr)); // no answer at all
     EXPECT_EQ(silent.api.errorCode, -1);
-    EXPECT_EQ(utf8(silent.api.errorMessage), "-1-");
+    EXPECT_EQ(toUtf8(silent.api.errorMessage), "-1-");
 
     WebApiClient orphan(nullptr, URL(u"http://h/"));
     EXPECT_EQ(orphan.errorCode, 0);
@@ -105,7 +105,7 @@ TEST(WebApiClientTest, EveryCallPostsTheFormToAFreshAddress) {
     ASSERT_TRUE(api.call(R"({"code":0})"));
     ASSERT_EQ(api.access.seen.size(), 2u);
     const auto& request = api.access.seen[0].request;
-    EXPECT_EQ(utf8(request.method), "POST");
+    EXPECT_EQ(toUtf8(request.method), "POST");
     EXPECT_EQ(request.body, Binary("op=login"));
     const String path = request.path;
     // The key is percent-encoded like every other: "_" is %5F on the wire.
@@ -117,19 +117,19 @@ TEST(WebApiClientTest, EveryCallPostsTheFormToAFreshAddress) {
 TEST(WebApiClientTest, NoCacheKeyJoinsTheQueryInKeyOrder) {
     // "_" sorts before the lower-case letters.
     const URL plain = WebApiClient::_noCacheUrl(URL(u"http://h/p?a=1"));
-    const std::string query = utf8(plain.query);
+    const std::string query = toUtf8(plain.query);
     ASSERT_EQ(query.substr(0, 4), "%5F=");
     ASSERT_EQ(query.substr(query.size() - 4), "&a=1");
     EXPECT_GT(std::stoll(query.substr(4, query.size() - 8)), 0);
-    EXPECT_EQ(utf8(plain.path), "/p");
+    EXPECT_EQ(toUtf8(plain.path), "/p");
     const URL upper = WebApiClient::_noCacheUrl(URL(u"http://h/p?A=1"));
-    EXPECT_EQ(utf8(upper.query).substr(0, 8), "A=1&%5F=");
+    EXPECT_EQ(toUtf8(upper.query).substr(0, 8), "A=1&%5F=");
 
     const URL replaced = WebApiClient::_noCacheUrl(URL(u"http://h/p?_=old&z=2"));
     const Dictionary<String> parsed = URL::parseQuery(replaced.query);
     EXPECT_EQ(parsed.count(), 2);
-    EXPECT_NE(utf8(parsed.value(String(u"_"))), "old");
-    EXPECT_EQ(utf8(parsed.value(String(u"z"))), "2");
+    EXPECT_NE(toUtf8(parsed.value(String(u"_"))), "old");
+    EXPECT_EQ(toUtf8(parsed.value(String(u"z"))), "2");
 }
 
 TEST(WebApiClientTest, PostJsonNeedsAnOutputObject) {
@@ -141,7 +141,7 @@ TEST(WebApiClientTest, PostJsonNeedsAnOutputObject) {
     EXPECT_TRUE(api.access.seen.empty());
     api.access.answers.push_back(FakeHttpAccess::answer(200, u"OK", Binary("\xEF\xBB\xBFhi")));
     EXPECT_TRUE(api.api.post(URL(u"http://h/"), form, &text));
-    EXPECT_EQ(utf8(text), "hi");
+    EXPECT_EQ(toUtf8(text), "hi");
 }
 
 } // namespace

@@ -17,7 +17,7 @@ using qk::core::Dictionary;
 using qk::core::String;
 using qk::net::URL;
 using qk::test::FakeHttpAccess;
-using qk::test::utf8;
+using qk::test::toUtf8;
 using qk::util::HttpContent;
 using qk::util::WebClient;
 
@@ -25,7 +25,7 @@ std::vector<std::string> headerNames(const Dictionary<String>& headers) {
     std::vector<std::string> names;
     for (const auto& [name, value] : headers) {
         if (!value.isEmpty()) {
-            names.push_back(utf8(name));
+            names.push_back(toUtf8(name));
         }
     }
     return names;
@@ -46,19 +46,19 @@ TEST(WebClientTest, FormPostCarriesTheFixedHeaders) {
                                someForm(), true));
     ASSERT_EQ(access.seen.size(), 1u);
     const auto& request = access.seen[0].request;
-    EXPECT_EQ(utf8(request.method), "POST");
-    EXPECT_EQ(utf8(request.path), "/v1?x=1");
-    EXPECT_EQ(utf8(request.version), "HTTP/1.1");
+    EXPECT_EQ(toUtf8(request.method), "POST");
+    EXPECT_EQ(toUtf8(request.path), "/v1?x=1");
+    EXPECT_EQ(toUtf8(request.version), "HTTP/1.1");
     EXPECT_EQ(headerNames(request.headers),
               (std::vector<std::string>{"Accept", "Accept-Language", "Cache-Control", "Connection",
                                         "Content-Length", "Content-Type", "Host"}));
-    EXPECT_EQ(utf8(request.headers.value(String(u"Host"))), "api.h:81");
-    EXPECT_EQ(utf8(request.headers.value(String(u"Accept"))), "*/*");
-    EXPECT_EQ(utf8(request.headers.value(String(u"Accept-Language"))), "zh-cn");
-    EXPECT_EQ(utf8(request.headers.value(String(u"Cache-Control"))), "no-cache");
-    EXPECT_EQ(utf8(request.headers.value(String(u"Connection"))), "Keep-Alive");
-    EXPECT_EQ(utf8(request.headers.value(String(u"Content-Length"))), "11");
-    EXPECT_EQ(utf8(request.headers.value(String(u"Content-Type"))),
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"Host"))), "api.h:81");
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"Accept"))), "*/*");
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"Accept-Language"))), "zh-cn");
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"Cache-Control"))), "no-cache");
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"Connection"))), "Keep-Alive");
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"Content-Length"))), "11");
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"Content-Type"))),
               "application/x-www-form-urlencoded; charset=UTF-8");
     EXPECT_EQ(request.body, Binary("a=x%20y&b=2"));
     EXPECT_FALSE(access.seen[0].https);
@@ -77,15 +77,15 @@ TEST(WebClientTest, GetSendsNoBodyAndCallerHeadersComeAfterTheFixedOnes) {
     headers[String(u"X-Extra")] = String(u"1");
     ASSERT_TRUE(client.request(String(u"GET"), URL(u"http://h"), headers, someForm(), true));
     const auto& request = access.seen[0].request;
-    EXPECT_EQ(utf8(request.path), "/");
+    EXPECT_EQ(toUtf8(request.path), "/");
     EXPECT_TRUE(request.body.isEmpty());
     EXPECT_FALSE(request.headers.contains(String(u"Content-Type")));
     EXPECT_FALSE(request.headers.contains(String(u"Content-Length")));
     EXPECT_FALSE(request.headers.contains(String(u"Origin")));
-    EXPECT_EQ(utf8(request.headers.value(String(u"Accept"))), "text/plain");
-    EXPECT_EQ(utf8(request.headers.value(String(u"X-Extra"))), "1");
-    EXPECT_EQ(utf8(request.headers.value(String(u"User-Agent"))), "agent/1");
-    EXPECT_EQ(utf8(request.headers.value(String(u"Referer"))), "http://ref.h/page");
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"Accept"))), "text/plain");
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"X-Extra"))), "1");
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"User-Agent"))), "agent/1");
+    EXPECT_EQ(toUtf8(request.headers.value(String(u"Referer"))), "http://ref.h/page");
 }
 
 TEST(WebClientTest, PostWithRefererSendsOrigin) {
@@ -94,7 +94,7 @@ TEST(WebClientTest, PostWithRefererSendsOrigin) {
     WebClient client(&access);
     client.referer = URL(u"http://ref.h/page?q#f");
     ASSERT_TRUE(client.request(String(u"POST"), URL(u"http://h/"), Dictionary<String>(), someForm(), true));
-    EXPECT_EQ(utf8(access.seen[0].request.headers.value(String(u"Origin"))), "http://ref.h");
+    EXPECT_EQ(toUtf8(access.seen[0].request.headers.value(String(u"Origin"))), "http://ref.h");
 }
 
 TEST(WebClientTest, HttpsInAnyCaseIsRefusedByTheAccess) {
@@ -124,7 +124,7 @@ TEST(WebClientTest, StatusDecidesTheAnswer) {
             client.request(String(u"GET"), URL(u"http://h/"), Dictionary<String>(), HttpContent(), c.follow),
             c.ok);
         EXPECT_EQ(client.lastResponse.status, c.status);
-        EXPECT_EQ(utf8(client.lastResponse.reason), "Reason Text");
+        EXPECT_EQ(toUtf8(client.lastResponse.reason), "Reason Text");
     }
     WebClient noAccess(nullptr);
     EXPECT_FALSE(
@@ -147,7 +147,7 @@ TEST(WebClientTest, RedirectsAreResolvedAndFollowedWithTheSameMethodAndBody) {
         {u"http://h/a", u"HTTP://h/y#f", "h", "/y"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(utf8(String(c.location)));
+        SCOPED_TRACE(toUtf8(String(c.location)));
         FakeHttpAccess access;
         access.answers.push_back(
             FakeHttpAccess::answer(302, u"Found", Binary(), {{u"Location", c.location}}));
@@ -156,9 +156,9 @@ TEST(WebClientTest, RedirectsAreResolvedAndFollowedWithTheSameMethodAndBody) {
         ASSERT_TRUE(client.request(String(u"POST"), URL(c.from), Dictionary<String>(), someForm(), true));
         ASSERT_EQ(access.seen.size(), 2u);
         const auto& second = access.seen[1].request;
-        EXPECT_EQ(utf8(second.method), "POST");
-        EXPECT_EQ(utf8(second.headers.value(String(u"Host"))), c.host);
-        EXPECT_EQ(utf8(second.path), c.target);
+        EXPECT_EQ(toUtf8(second.method), "POST");
+        EXPECT_EQ(toUtf8(second.headers.value(String(u"Host"))), c.host);
+        EXPECT_EQ(toUtf8(second.path), c.target);
         EXPECT_EQ(second.body, Binary("a=x%20y&b=2"));
         EXPECT_EQ(client.lastResponse.body, Binary("done"));
     }
@@ -170,7 +170,7 @@ TEST(WebClientTest, LowerCaseLocationIsFollowed) {
     access.answers.push_back(FakeHttpAccess::answer(200, u"OK"));
     WebClient client(&access);
     ASSERT_TRUE(client.request(String(u"GET"), URL(u"http://h/"), Dictionary<String>(), HttpContent(), true));
-    EXPECT_EQ(utf8(access.seen[1].request.path), "/x");
+    EXPECT_EQ(toUtf8(access.seen[1].request.path), "/x");
 }
 
 // Repeated Location headers arrive joined by CR LF; the first one is the
@@ -188,14 +188,14 @@ TEST(WebClientTest, RepeatedLocationFollowsTheFirst) {
         ASSERT_TRUE(
             client.request(String(u"GET"), URL(u"http://h/"), Dictionary<String>(), HttpContent(), true));
         ASSERT_EQ(access.seen.size(), 2u);
-        EXPECT_EQ(utf8(access.seen[1].request.path), "/a");
+        EXPECT_EQ(toUtf8(access.seen[1].request.path), "/a");
     }
 }
 
 TEST(WebClientTest, PostIsNotRedirectedToAnotherHostPortOrScheme) {
     const char16_t* elsewhere[] = {u"http://evil/x", u"http://h:8080/x", u"//other/x", u"https://h/x"};
     for (const char16_t* location : elsewhere) {
-        SCOPED_TRACE(utf8(String(location)));
+        SCOPED_TRACE(toUtf8(String(location)));
         FakeHttpAccess access;
         access.answers.push_back(FakeHttpAccess::answer(302, u"Found", Binary(), {{u"Location", location}}));
         access.answers.push_back(FakeHttpAccess::answer(200, u"OK"));
@@ -213,7 +213,7 @@ TEST(WebClientTest, PostIsNotRedirectedToAnotherHostPortOrScheme) {
     WebClient client(&access);
     EXPECT_TRUE(
         client.request(String(u"GET"), URL(u"http://h/a"), Dictionary<String>(), HttpContent(), true));
-    EXPECT_EQ(utf8(access.seen[1].request.headers.value(String(u"Host"))), "other:9");
+    EXPECT_EQ(toUtf8(access.seen[1].request.headers.value(String(u"Host"))), "other:9");
 }
 
 TEST(WebClientTest, EndlessRedirectsStopAfterTwenty) {
@@ -266,19 +266,19 @@ TEST(WebClientTest, CookiesAreStoredAndSentToMatchingHosts) {
     ASSERT_TRUE(client.request(String(u"GET"), URL(u"http://www.site/login"), Dictionary<String>(),
                                HttpContent(), true));
     // The redirect already carries the cookie for .site.
-    EXPECT_EQ(utf8(access.seen[1].request.headers.value(String(u"Cookie"))), "sid=abc");
+    EXPECT_EQ(toUtf8(access.seen[1].request.headers.value(String(u"Cookie"))), "sid=abc");
 
     ASSERT_TRUE(
         client.request(String(u"GET"), URL(u"http://www.site/"), Dictionary<String>(), HttpContent(), true));
-    EXPECT_EQ(utf8(access.seen[2].request.headers.value(String(u"Cookie"))), "sid=abc; local=1; stolen=x");
+    EXPECT_EQ(toUtf8(access.seen[2].request.headers.value(String(u"Cookie"))), "sid=abc; local=1; stolen=x");
 
     ASSERT_TRUE(
         client.request(String(u"GET"), URL(u"http://othersite/"), Dictionary<String>(), HttpContent(), true));
     EXPECT_TRUE(access.seen[3].request.headers.value(String(u"Cookie")).isEmpty());
 
     const qk::util::CookieJar* jar = client.cookieJar();
-    EXPECT_EQ(utf8(jar->get(String(u"www.site"), String(u"local"))), "1");
-    EXPECT_EQ(utf8(jar->get(String(u"mail.site"), String(u"local"))), "");
+    EXPECT_EQ(toUtf8(jar->get(String(u"www.site"), String(u"local"))), "1");
+    EXPECT_EQ(toUtf8(jar->get(String(u"mail.site"), String(u"local"))), "");
 }
 
 TEST(WebClientTest, CookieWithALineBreakIsIgnored) {
@@ -294,7 +294,7 @@ TEST(WebClientTest, CookieWithALineBreakIsIgnored) {
     EXPECT_EQ(client.cookieJar()->count(), 1);
     ASSERT_TRUE(
         client.request(String(u"GET"), URL(u"http://www.site/"), Dictionary<String>(), HttpContent(), true));
-    EXPECT_EQ(utf8(access.seen[1].request.headers.value(String(u"Cookie"))), "good=1");
+    EXPECT_EQ(toUtf8(access.seen[1].request.headers.value(String(u"Cookie"))), "good=1");
 }
 
 TEST(WebClientTest, SetCookieJarSwitchesJars) {
@@ -306,7 +306,7 @@ TEST(WebClientTest, SetCookieJarSwitchesJars) {
     ASSERT_TRUE(
         client.request(String(u"GET"), URL(u"http://h/p/q"), Dictionary<String>(), HttpContent(), true));
     EXPECT_EQ(shared.count(), 1);
-    EXPECT_EQ(utf8(shared.toString()), "a=1; domain=h; path=/p/q\r\n");
+    EXPECT_EQ(toUtf8(shared.toString()), "a=1; domain=h; path=/p/q\r\n");
     client.setCookieJar(nullptr);
     EXPECT_NE(client.cookieJar(), &shared);
 }

@@ -25,7 +25,7 @@ using qk::test::HttpStubServer;
 using qk::test::stubAnswer;
 using qk::test::stubResponse;
 using qk::test::StubStep;
-using qk::test::text;
+using qk::test::toCoreString;
 
 TEST(WebStackTest, FormPostOnTheWireAndJsonReply) {
     HttpStubServer server;
@@ -36,7 +36,7 @@ TEST(WebStackTest, FormPostOnTheWireAndJsonReply) {
                    StubStep::send(stubResponse(200, "OK", R"({"code":101,"msg":"expired"})"))});
     qk::util::RawHttpClient raw(120000);
     qk::util::WebClient web(&raw);
-    qk::util::WebApiClient api(&web, URL(text(server.url("/api"))));
+    qk::util::WebApiClient api(&web, URL(toCoreString(server.url("/api"))));
     Dictionary<String> form;
     form[String(u"user")] = String(u"名");
     form[String(u"pwd")] = String(u"p w");
@@ -68,7 +68,7 @@ TEST(WebStackTest, RedirectIsFollowedOnTheSameConnection) {
                    StubStep::read(), StubStep::send(stubResponse(200, "OK", "landed"))});
     qk::util::RawHttpClient raw(120000);
     qk::util::WebClient web(&raw);
-    ASSERT_TRUE(web.request(String(u"GET"), URL(text(server.url("/start"))), Dictionary<String>(),
+    ASSERT_TRUE(web.request(String(u"GET"), URL(toCoreString(server.url("/start"))), Dictionary<String>(),
                             qk::util::HttpContent(), true));
     EXPECT_EQ(web.lastResponse.body, Binary("landed"));
     const auto requests = server.requests();
@@ -82,12 +82,12 @@ TEST(WebStackTest, NotFoundAndNoServerReadAsStatusDashReason) {
     qk::util::RawHttpClient raw(120000);
     qk::util::WebClient web(&raw);
     web.requestTimeout = 2000;
-    qk::util::WebApiClient api(&web, URL(text(server.url("/api"))));
+    qk::util::WebApiClient api(&web, URL(toCoreString(server.url("/api"))));
     EXPECT_FALSE(api.call(Dictionary<String>(), nullptr));
     EXPECT_EQ(api.errorMessage, String(u"404-Not Found"));
 
     qk::util::WebApiClient nowhere(
-        &web, URL(text("http://127.0.0.1:" + std::to_string(qk::test::stubUnusedPort()) + "/api")));
+        &web, URL(toCoreString("http://127.0.0.1:" + std::to_string(qk::test::stubUnusedPort()) + "/api")));
     EXPECT_FALSE(nowhere.call(Dictionary<String>(), nullptr));
     EXPECT_EQ(nowhere.errorMessage, String(u"-1-"));
 }

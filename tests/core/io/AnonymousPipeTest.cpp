@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "../FileTestText.h"
 #include "TestPipe.h"
 #include "core/Binary.h"
 #include "core/io/AnonymousPipe.h"
 #include "core/io/AnonymousPipeInputStream.h"
 #include "core/io/AnonymousPipeOutputStream.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ using qk::core::AnonymousPipeOutputStream;
 using qk::core::Binary;
 using qk::core::InputStream;
 using qk::core::OutputStream;
-using qk::test::bytes;
-using qk::test::raw;
 using qk::test::TestPipe;
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
 
 TEST(AnonymousPipeTest, CreateNeedsBothPointers) {
     InputStream* r = nullptr;
@@ -51,17 +51,17 @@ TEST(AnonymousPipeTest, BothEndsOpenAndCloseOnExec) {
 TEST(AnonymousPipeTest, BytesGoThrough) {
     TestPipe pipe;
     EXPECT_TRUE(pipe.in->isEmpty());
-    EXPECT_TRUE(pipe.out->write(bytes("hello")));
+    EXPECT_TRUE(pipe.out->write(toCoreBinary("hello")));
     EXPECT_FALSE(pipe.in->isEmpty());
     Binary got;
     ASSERT_TRUE(pipe.in->read(&got, 100));
-    EXPECT_EQ(raw(got), "hello");
+    EXPECT_EQ(toBytes(got), "hello");
     EXPECT_TRUE(pipe.in->isEmpty());
 }
 
 TEST(AnonymousPipeTest, ReadTakesAtMost4096Bytes) {
     TestPipe pipe;
-    ASSERT_TRUE(pipe.out->write(bytes(std::string(10000, 'z'))));
+    ASSERT_TRUE(pipe.out->write(toCoreBinary(std::string(10000, 'z'))));
     Binary got;
     ASSERT_TRUE(pipe.in->read(&got, 10000));
     EXPECT_EQ(got.length(), 4096);
@@ -71,27 +71,27 @@ TEST(AnonymousPipeTest, ReadTakesAtMost4096Bytes) {
 
 TEST(AnonymousPipeTest, ReadArgumentRules) {
     TestPipe pipe;
-    ASSERT_TRUE(pipe.out->write(bytes("x")));
-    Binary got = bytes("junk");
+    ASSERT_TRUE(pipe.out->write(toCoreBinary("x")));
+    Binary got = toCoreBinary("junk");
     EXPECT_FALSE(pipe.in->read(nullptr, 1));
     EXPECT_FALSE(pipe.in->read(&got, -1));
     EXPECT_TRUE(pipe.in->read(&got, 0));
-    EXPECT_EQ(raw(got), "");
+    EXPECT_EQ(toBytes(got), "");
     EXPECT_TRUE(pipe.in->isOpen()) << "a read of nothing must not end the stream";
     ASSERT_TRUE(pipe.in->read(&got, 1));
-    EXPECT_EQ(raw(got), "x");
+    EXPECT_EQ(toBytes(got), "x");
 }
 
 TEST(AnonymousPipeTest, EndOfPipeClosesTheReader) {
     TestPipe pipe;
-    ASSERT_TRUE(pipe.out->write(bytes("last")));
+    ASSERT_TRUE(pipe.out->write(toCoreBinary("last")));
     pipe.out->close();
     EXPECT_FALSE(pipe.out->isOpen());
     EXPECT_EQ(pipe.out->handle(), -1);
     EXPECT_FALSE(pipe.in->isEmpty());
     Binary got;
     ASSERT_TRUE(pipe.in->read(&got, 100));
-    EXPECT_EQ(raw(got), "last");
+    EXPECT_EQ(toBytes(got), "last");
     // Nothing waits but the writer is gone: not empty, so a poller reads and
     // sees the end.
     EXPECT_FALSE(pipe.in->isEmpty());
@@ -108,9 +108,9 @@ TEST(AnonymousPipeTest, WriteRules) {
     pipe.out->flush();
     pipe.in.reset();
     // The reader is gone: EPIPE, and the process lives on.
-    EXPECT_FALSE(pipe.out->write(bytes("nobody listens")));
+    EXPECT_FALSE(pipe.out->write(toCoreBinary("nobody listens")));
     EXPECT_FALSE(pipe.out->isOpen());
-    EXPECT_FALSE(pipe.out->write(bytes("again")));
+    EXPECT_FALSE(pipe.out->write(toCoreBinary("again")));
     EXPECT_FALSE(pipe.out->write(Binary()));
 }
 

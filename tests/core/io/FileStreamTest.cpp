@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "../FileSandboxTest.h"
-#include "../FileTestText.h"
 #include "core/Binary.h"
 #include "core/io/FileInputStream.h"
 #include "core/io/FileOutputStream.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
 using qk::core::Binary;
 using qk::core::FileInputStream;
 using qk::core::FileOutputStream;
-using qk::test::bytes;
-using qk::test::raw;
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
 
 class FileStreamTest : public qk::test::FileSandboxTest {};
 
@@ -26,7 +26,7 @@ TEST_F(FileStreamTest, InputReadsInChunksUntilTheEnd) {
     std::string all;
     int reads = 0;
     while (in.read(&out, 3)) {
-        all += raw(out);
+        all += toBytes(out);
         ++reads;
     }
     EXPECT_EQ(all, "abcdefg");
@@ -48,19 +48,19 @@ TEST_F(FileStreamTest, InputLetsOthersWrite) {
     FileInputStream in(at("f"));
     {
         FileOutputStream out(at("f"), true);
-        EXPECT_TRUE(out.write(bytes("def")));
+        EXPECT_TRUE(out.write(toCoreBinary("def")));
     }
     Binary got;
     ASSERT_TRUE(in.read(&got, 100));
-    EXPECT_EQ(raw(got), "abcdef");
+    EXPECT_EQ(toBytes(got), "abcdef");
 }
 
 TEST_F(FileStreamTest, OutputWithoutAppendLeavesOnlyTheNewBytes) {
     m_sandbox.write("f", "old old old");
     {
         FileOutputStream out(at("f"), false);
-        EXPECT_TRUE(out.write(bytes("new")));
-        EXPECT_TRUE(out.write(bytes("er")));
+        EXPECT_TRUE(out.write(toCoreBinary("new")));
+        EXPECT_TRUE(out.write(toCoreBinary("er")));
         out.flush();
     }
     EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("f")), "newer");
@@ -70,14 +70,14 @@ TEST_F(FileStreamTest, OutputWithAppendKeepsTheOldBytes) {
     m_sandbox.write("f", "old");
     {
         FileOutputStream out(at("f"), true);
-        EXPECT_TRUE(out.write(bytes("+new")));
+        EXPECT_TRUE(out.write(toCoreBinary("+new")));
     }
     EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("f")), "old+new");
 }
 
 TEST_F(FileStreamTest, OutputThatCannotOpenFails) {
     FileOutputStream out(at("no/such/folder/f"), false);
-    EXPECT_FALSE(out.write(bytes("x")));
+    EXPECT_FALSE(out.write(toCoreBinary("x")));
     EXPECT_FALSE(out.write(Binary()));
 }
 

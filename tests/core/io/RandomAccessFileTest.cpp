@@ -11,17 +11,17 @@
 #include <gtest/gtest.h>
 
 #include "../FileSandboxTest.h"
-#include "../FileTestText.h"
 #include "core/Binary.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
 using qk::core::Binary;
 using qk::core::RandomAccessFile;
-using qk::test::bytes;
-using qk::test::raw;
-using qk::test::text;
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
+using qk::test::toCoreString;
 
 using Mode = RandomAccessFile::OpenMode;
 using Access = RandomAccessFile::Access;
@@ -66,7 +66,7 @@ TEST_F(RandomAccessFileTest, OpenModeTable) {
         if (c.opens) {
             EXPECT_EQ(file.size(), c.size) << what;
             EXPECT_EQ(file.position(), c.position) << what;
-            EXPECT_EQ(qk::test::utf8(file.path()), m_sandbox.file(name)) << what;
+            EXPECT_EQ(qk::test::toUtf8(file.path()), m_sandbox.file(name)) << what;
         } else {
             EXPECT_EQ(file.handle(), -1) << what;
             EXPECT_EQ(file.size(), 0) << what;
@@ -96,7 +96,7 @@ TEST_F(RandomAccessFileTest, AccessTable) {
         ASSERT_TRUE(file.isOpen()) << what;
         Binary out;
         EXPECT_EQ(file.read(&out, 3), c.reads) << what;
-        EXPECT_EQ(file.write(bytes("x"), 0), c.writes) << what;
+        EXPECT_EQ(file.write(toCoreBinary("x"), 0), c.writes) << what;
         EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("f")), c.writes ? "xbc" : "abc") << what;
     }
 }
@@ -127,20 +127,20 @@ TEST_F(RandomAccessFileTest, DescriptorIsCloseOnExec) {
 TEST_F(RandomAccessFileTest, ReadEdges) {
     m_sandbox.write("f", "0123456789");
     RandomAccessFile file(at("f"), Mode::OPEN_EXISTING, Access::READ, Share::READ_WRITE);
-    Binary out = bytes("junk");
+    Binary out = toCoreBinary("junk");
     EXPECT_TRUE(file.read(&out, 0));
-    EXPECT_EQ(raw(out), "");
+    EXPECT_EQ(toBytes(out), "");
     EXPECT_FALSE(file.read(&out, -1));
     EXPECT_FALSE(file.read(nullptr, 3));
     EXPECT_TRUE(file.read(&out, 4));
-    EXPECT_EQ(raw(out), "0123");
+    EXPECT_EQ(toBytes(out), "0123");
     EXPECT_EQ(file.position(), 4);
     EXPECT_TRUE(file.read(&out, 100));
-    EXPECT_EQ(raw(out), "456789");
+    EXPECT_EQ(toBytes(out), "456789");
     EXPECT_EQ(file.position(), 10);
     // At the end: true and nothing; beyond it: false.
     EXPECT_TRUE(file.read(&out, 5));
-    EXPECT_EQ(raw(out), "");
+    EXPECT_EQ(toBytes(out), "");
     ASSERT_TRUE(file.seek(11, 0));
     EXPECT_FALSE(file.read(&out, 1));
     EXPECT_EQ(file.position(), 11);
@@ -152,13 +152,13 @@ TEST_F(RandomAccessFileTest, OffsetFormsKeepThePosition) {
     ASSERT_TRUE(file.seek(2, 0));
     Binary out;
     EXPECT_TRUE(file.read(&out, 7LL, 10));
-    EXPECT_EQ(raw(out), "789");
+    EXPECT_EQ(toBytes(out), "789");
     EXPECT_FALSE(file.read(&out, 11LL, 1));
     EXPECT_FALSE(file.read(&out, -1LL, 1));
-    EXPECT_TRUE(file.write(bytes("AB"), 0LL));
-    EXPECT_FALSE(file.write(bytes("AB"), -1LL));
+    EXPECT_TRUE(file.write(toCoreBinary("AB"), 0LL));
+    EXPECT_FALSE(file.write(toCoreBinary("AB"), -1LL));
     EXPECT_EQ(file.position(), 2);
-    EXPECT_TRUE(file.write(bytes("cd")));
+    EXPECT_TRUE(file.write(toCoreBinary("cd")));
     EXPECT_EQ(file.position(), 4);
     EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("f")), "ABcd456789");
 }
@@ -166,7 +166,7 @@ TEST_F(RandomAccessFileTest, OffsetFormsKeepThePosition) {
 TEST_F(RandomAccessFileTest, WritePastTheEndFillsWithZeros) {
     RandomAccessFile file(at("f"), Mode::CREATE_NEW, Access::READ_WRITE, Share::READ_WRITE);
     ASSERT_TRUE(file.seek(3, 0));
-    EXPECT_TRUE(file.write(bytes("x")));
+    EXPECT_TRUE(file.write(toCoreBinary("x")));
     EXPECT_EQ(file.size(), 4);
     EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("f")), std::string("\0\0\0x", 4));
     EXPECT_TRUE(file.write(Binary()));
@@ -238,13 +238,13 @@ TEST_F(RandomAccessFileTest, ShareNoneIsExclusive) {
 TEST_F(RandomAccessFileTest, RefusedExclusiveOpenLeavesTheContent) {
     RandomAccessFile first(at("lock"), Mode::APPEND, Access::READ_WRITE, Share::NONE);
     ASSERT_TRUE(first.isOpen());
-    ASSERT_TRUE(first.write(bytes("12345")));
+    ASSERT_TRUE(first.write(toCoreBinary("12345")));
     RandomAccessFile second(at("lock"), Mode::TRUNCATE_EXISTING, Access::READ_WRITE, Share::NONE);
     EXPECT_FALSE(second.isOpen());
     EXPECT_EQ(first.size(), 5) << "a file held without sharing is not cut by an open that fails";
     // Unheld, the same open cuts the file.
     RandomAccessFile other(at("other"), Mode::APPEND, Access::WRITE, Share::READ);
-    ASSERT_TRUE(other.write(bytes("12345")));
+    ASSERT_TRUE(other.write(toCoreBinary("12345")));
     RandomAccessFile cut(at("other"), Mode::TRUNCATE_EXISTING, Access::READ_WRITE, Share::NONE);
     ASSERT_TRUE(cut.isOpen());
     EXPECT_EQ(cut.size(), 0);
@@ -265,16 +265,16 @@ TEST_F(RandomAccessFileTest, AppendersNeverOverwriteEachOther) {
     RandomAccessFile second(at("log"), Mode::APPEND, Access::WRITE, Share::READ_WRITE);
     ASSERT_TRUE(first.isOpen() && second.isOpen());
     EXPECT_EQ(first.position(), 6);
-    EXPECT_TRUE(first.write(bytes("one;")));
-    EXPECT_TRUE(second.write(bytes("two;")));
+    EXPECT_TRUE(first.write(toCoreBinary("one;")));
+    EXPECT_TRUE(second.write(toCoreBinary("two;")));
     EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("log")), "start;one;two;");
 }
 
 TEST_F(RandomAccessFileTest, PathIsNormalised) {
     std::string windowsStyle = m_sandbox.path() + "\\f.txt";
-    RandomAccessFile file(text(windowsStyle), Mode::OPEN_ALWAYS, Access::WRITE, Share::READ);
+    RandomAccessFile file(toCoreString(windowsStyle), Mode::OPEN_ALWAYS, Access::WRITE, Share::READ);
     ASSERT_TRUE(file.isOpen());
-    EXPECT_EQ(qk::test::utf8(file.path()), m_sandbox.file("f.txt"));
+    EXPECT_EQ(qk::test::toUtf8(file.path()), m_sandbox.file("f.txt"));
     EXPECT_TRUE(onDisk("f.txt"));
 }
 

@@ -5,32 +5,28 @@
 #include <gtest/gtest.h>
 
 #include "core/Binary.h"
+#include "tests/support/TestText.h"
 
 namespace qk::core {
 namespace {
 
-Binary bytes(const std::string& s) {
-    return Binary(s.data(), static_cast<int>(s.size()));
-}
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
 
 std::string unread(const StreamBuffer& buf) {
     return std::string(buf.data(), static_cast<size_t>(buf.length()));
 }
 
-std::string text(const Binary& b) {
-    return std::string(b.data(), static_cast<size_t>(b.length()));
-}
-
 TEST(StreamBufferTest, LimitCountsUnreadAndIncomingBytes) {
     StreamBuffer buf(10, 10240);
-    EXPECT_TRUE(buf.write(bytes("abcdef")));
-    EXPECT_FALSE(buf.write(bytes("ghijk"))); // 6 + 5 > 10: nothing stored
+    EXPECT_TRUE(buf.write(toCoreBinary("abcdef")));
+    EXPECT_FALSE(buf.write(toCoreBinary("ghijk"))); // 6 + 5 > 10: nothing stored
     EXPECT_EQ(unread(buf), "abcdef");
     Binary out;
     ASSERT_TRUE(buf.read(&out, 3));
-    EXPECT_EQ(text(out), "abc");
+    EXPECT_EQ(toBytes(out), "abc");
     // 3 unread + 5 <= 10, but 6 used + 5 > 10: compacts first.
-    EXPECT_TRUE(buf.write(bytes("ghijk")));
+    EXPECT_TRUE(buf.write(toCoreBinary("ghijk")));
     EXPECT_EQ(unread(buf), "defghijk");
     EXPECT_EQ(buf.length(), 8);
 }
@@ -56,7 +52,7 @@ TEST(StreamBufferTest, ReadsAtEveryLimitAfterPartialConsumption) {
     // Fill to the limit, consume k, then exactly k more fit and k + 1 do not.
     for (int k = 1; k <= 8; ++k) {
         StreamBuffer buf(8, 10240);
-        ASSERT_TRUE(buf.write(bytes("01234567")));
+        ASSERT_TRUE(buf.write(toCoreBinary("01234567")));
         buf.skip(k);
         EXPECT_FALSE(buf.write(Binary(k + 1, 'z'))) << k;
         EXPECT_TRUE(buf.write(Binary(k, 'z'))) << k;
@@ -66,7 +62,7 @@ TEST(StreamBufferTest, ReadsAtEveryLimitAfterPartialConsumption) {
 
 TEST(StreamBufferTest, PeekEdgeCases) {
     StreamBuffer buf(100, 10240);
-    Binary out = bytes("stale");
+    Binary out = toCoreBinary("stale");
     EXPECT_TRUE(buf.peek(&out, 0)); // n = 0: true and empty, even with nothing unread
     EXPECT_EQ(out.length(), 0);
     EXPECT_FALSE(buf.peek(&out, 1));
@@ -74,14 +70,14 @@ TEST(StreamBufferTest, PeekEdgeCases) {
     EXPECT_FALSE(buf.peek(nullptr, 1));
     EXPECT_FALSE(buf.read(&out, 1));
 
-    ASSERT_TRUE(buf.write(bytes("hello")));
+    ASSERT_TRUE(buf.write(toCoreBinary("hello")));
     EXPECT_TRUE(buf.peek(&out, 3));
-    EXPECT_EQ(text(out), "hel");
+    EXPECT_EQ(toBytes(out), "hel");
     EXPECT_TRUE(buf.peek(&out, 50)); // fewer at the end
-    EXPECT_EQ(text(out), "hello");
+    EXPECT_EQ(toBytes(out), "hello");
     EXPECT_EQ(buf.length(), 5); // nothing consumed
     EXPECT_TRUE(buf.read(&out, 50));
-    EXPECT_EQ(text(out), "hello");
+    EXPECT_EQ(toBytes(out), "hello");
     EXPECT_TRUE(buf.isEmpty());
 }
 
@@ -107,7 +103,7 @@ TEST(StreamBufferTest, SkipAndUnwrite) {
     };
     for (const auto& c : cases) {
         StreamBuffer buf(100, 10240);
-        ASSERT_TRUE(buf.write(bytes("0123456789")));
+        ASSERT_TRUE(buf.write(toCoreBinary("0123456789")));
         if (std::string(c.op) == "skip") {
             buf.skip(c.n);
         } else {
@@ -117,16 +113,16 @@ TEST(StreamBufferTest, SkipAndUnwrite) {
     }
     // unwrite counts against unread bytes only.
     StreamBuffer buf(100, 10240);
-    ASSERT_TRUE(buf.write(bytes("abc")));
+    ASSERT_TRUE(buf.write(toCoreBinary("abc")));
     buf.unwrite(4);
     EXPECT_TRUE(buf.isEmpty());
-    ASSERT_TRUE(buf.write(bytes("abcdef")));
+    ASSERT_TRUE(buf.write(toCoreBinary("abcdef")));
     buf.skip(2);
     buf.unwrite(3);
     EXPECT_EQ(unread(buf), "c");
     buf.unwrite(1);
     EXPECT_TRUE(buf.isEmpty());
-    ASSERT_TRUE(buf.write(bytes("xy")));
+    ASSERT_TRUE(buf.write(toCoreBinary("xy")));
     EXPECT_EQ(unread(buf), "xy");
 }
 
@@ -147,7 +143,7 @@ TEST(StreamBufferTest, LargeBufferGivesMemoryBack) {
     ASSERT_TRUE(buf.write(Binary(big, 'q')));
     buf.skip(big); // everything consumed: emptied and shrunk
     EXPECT_TRUE(buf.isEmpty());
-    ASSERT_TRUE(buf.write(bytes("tail")));
+    ASSERT_TRUE(buf.write(toCoreBinary("tail")));
     EXPECT_EQ(unread(buf), "tail");
 
     // Compaction of a large buffer keeps the unread bytes in order.
@@ -156,25 +152,25 @@ TEST(StreamBufferTest, LargeBufferGivesMemoryBack) {
     for (int i = 0; i < big; ++i) {
         pattern.push_back(static_cast<char>('a' + i % 26));
     }
-    ASSERT_TRUE(b2.write(bytes(pattern)));
+    ASSERT_TRUE(b2.write(toCoreBinary(pattern)));
     b2.skip(big - 5);
-    ASSERT_TRUE(b2.write(bytes("0123456789ABCDEF"))); // needs the room: compacts
+    ASSERT_TRUE(b2.write(toCoreBinary("0123456789ABCDEF"))); // needs the room: compacts
     EXPECT_EQ(unread(b2), pattern.substr(static_cast<size_t>(big - 5)) + "0123456789ABCDEF");
     b2.clear();
     EXPECT_TRUE(b2.isEmpty());
-    ASSERT_TRUE(b2.write(bytes("z")));
+    ASSERT_TRUE(b2.write(toCoreBinary("z")));
     EXPECT_EQ(unread(b2), "z");
 }
 
 TEST(StreamBufferTest, InPlaceCompactionWithinKeepCapacity) {
     StreamBuffer buf(20, 10240);
-    ASSERT_TRUE(buf.write(bytes("0123456789abcdefghij")));
+    ASSERT_TRUE(buf.write(toCoreBinary("0123456789abcdefghij")));
     buf.skip(15);
-    ASSERT_TRUE(buf.write(bytes("KLMNO")));
+    ASSERT_TRUE(buf.write(toCoreBinary("KLMNO")));
     EXPECT_EQ(unread(buf), "fghijKLMNO");
     Binary out;
     ASSERT_TRUE(buf.read(&out, 10));
-    EXPECT_EQ(text(out), "fghijKLMNO");
+    EXPECT_EQ(toBytes(out), "fghijKLMNO");
     EXPECT_TRUE(buf.isEmpty());
 }
 

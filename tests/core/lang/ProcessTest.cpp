@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "../FileTestText.h"
 #include "../ScopedEnv.h"
 #include "../io/TestPipe.h"
 #include "core/Binary.h"
@@ -24,6 +23,7 @@
 #include "core/io/RandomAccessFile.h"
 #include "core/lang/ProcessStartInfo.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
@@ -31,11 +31,11 @@ using qk::core::AnonymousPipeInputStream;
 using qk::core::Binary;
 using qk::core::Process;
 using qk::core::ProcessStartInfo;
-using qk::test::bytes;
-using qk::test::raw;
 using qk::test::ScopedEnv;
 using qk::test::TestPipe;
-using qk::test::text;
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
+using qk::test::toCoreString;
 
 using namespace std::chrono_literals;
 
@@ -46,7 +46,7 @@ std::string drain(AnonymousPipeInputStream& in) {
     bool ended = qk::test::waitFor([&] {
         while (in.isOpen() && !in.isEmpty()) {
             if (in.read(&chunk, 4096)) {
-                all += raw(chunk);
+                all += toBytes(chunk);
             }
         }
         return !in.isOpen();
@@ -77,7 +77,7 @@ std::string probe() {
 class ScopedCurrentFolder {
 public:
     explicit ScopedCurrentFolder(const std::string& path) : m_old(qk::core::System::currentDirectory()) {
-        EXPECT_TRUE(qk::core::System::setCurrentDirectory(text(path)));
+        EXPECT_TRUE(qk::core::System::setCurrentDirectory(toCoreString(path)));
     }
     ~ScopedCurrentFolder() { qk::core::System::setCurrentDirectory(m_old); }
     ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
@@ -99,7 +99,7 @@ protected:
         info.redirectOutput = true;
         info.stdOutput = pipe.out.get();
         Process process;
-        EXPECT_TRUE(process.start(info)) << qk::test::utf8(info.commandLine);
+        EXPECT_TRUE(process.start(info)) << qk::test::toUtf8(info.commandLine);
         pipe.out.reset();
         std::string all = drain(*pipe.in);
         EXPECT_TRUE(ends(process));
@@ -107,7 +107,7 @@ protected:
     }
     std::string outputOf(const std::string& commandLine) {
         ProcessStartInfo info;
-        info.commandLine = text(commandLine);
+        info.commandLine = toCoreString(commandLine);
         return outputOf(info);
     }
     std::string script(const std::string& name, const std::string& body) const {
@@ -135,7 +135,8 @@ TEST_F(ProcessTest, ExitCodes) {
         {"exit 0", 0}, {"exit 2", 2}, {"exit 102", 102}, {"kill -TERM $$", SIGTERM}};
     for (const Case& c : cases) {
         Process process;
-        ASSERT_TRUE(process.start(text(std::string("/bin/sh -c \"") + c.command + "\""))) << c.command;
+        ASSERT_TRUE(process.start(toCoreString(std::string("/bin/sh -c \"") + c.command + "\"")))
+            << c.command;
         EXPECT_TRUE(process.isStarted());
         EXPECT_GT(process.pid(), 0);
         ASSERT_TRUE(ends(process)) << c.command;
@@ -146,7 +147,7 @@ TEST_F(ProcessTest, ExitCodes) {
 
 TEST_F(ProcessTest, KillGivesNine) {
     Process process;
-    ASSERT_TRUE(process.start(text("/bin/sleep 30")));
+    ASSERT_TRUE(process.start(toCoreString("/bin/sleep 30")));
     EXPECT_TRUE(process.isRunning());
     EXPECT_EQ(process.exitCode(), Process::STILL_ACTIVE);
     process.kill();
@@ -159,14 +160,14 @@ TEST_F(ProcessTest, KillGivesNine) {
 
 TEST_F(ProcessTest, SecondStartWaitsForCloseHandles) {
     Process process;
-    ASSERT_TRUE(process.start(text("/bin/sh -c \"exit 3\"")));
+    ASSERT_TRUE(process.start(toCoreString("/bin/sh -c \"exit 3\"")));
     ASSERT_TRUE(ends(process));
-    EXPECT_FALSE(process.start(text("/bin/sh -c \"exit 4\"")));
+    EXPECT_FALSE(process.start(toCoreString("/bin/sh -c \"exit 4\"")));
     EXPECT_EQ(process.exitCode(), 3);
     process.closeHandles();
     EXPECT_FALSE(process.isStarted());
     EXPECT_EQ(process.exitCode(), 0);
-    ASSERT_TRUE(process.start(text("/bin/sh -c \"exit 4\"")));
+    ASSERT_TRUE(process.start(toCoreString("/bin/sh -c \"exit 4\"")));
     ASSERT_TRUE(ends(process));
     EXPECT_EQ(process.exitCode(), 4);
 }
@@ -174,16 +175,16 @@ TEST_F(ProcessTest, SecondStartWaitsForCloseHandles) {
 TEST_F(ProcessTest, CommandLineLengthLimit) {
     std::string program = "/bin/true ";
     Process accepted;
-    EXPECT_TRUE(accepted.start(text(program + std::string(65534 - program.size(), 'a'))));
+    EXPECT_TRUE(accepted.start(toCoreString(program + std::string(65534 - program.size(), 'a'))));
     EXPECT_TRUE(ends(accepted));
     Process refused;
-    EXPECT_FALSE(refused.start(text(program + std::string(65535 - program.size(), 'a'))));
+    EXPECT_FALSE(refused.start(toCoreString(program + std::string(65535 - program.size(), 'a'))));
     EXPECT_FALSE(refused.isStarted());
     // The same limit for an explicit argument list (units plus one blank
     // between each two).
     ProcessStartInfo info;
-    info.arguments.append(text("/bin/true"));
-    info.arguments.append(text(std::string(65534 - 10, 'b')));
+    info.arguments.append(toCoreString("/bin/true"));
+    info.arguments.append(toCoreString(std::string(65534 - 10, 'b')));
     Process listAccepted;
     EXPECT_TRUE(listAccepted.start(info));
     EXPECT_TRUE(ends(listAccepted));
@@ -211,8 +212,8 @@ TEST_F(ProcessTest, FailedStartsHoldNothing) {
     };
     for (const Case& c : cases) {
         ProcessStartInfo info;
-        info.commandLine = text(c.commandLine);
-        info.workingDirectory = text(c.workingDirectory);
+        info.commandLine = toCoreString(c.commandLine);
+        info.workingDirectory = toCoreString(c.workingDirectory);
         Process process;
         EXPECT_FALSE(process.start(info)) << c.commandLine << " in " << c.workingDirectory;
         EXPECT_FALSE(process.isStarted());
@@ -238,7 +239,7 @@ TEST_F(ProcessTest, BareNamesAreSearchedOnPathOnly) {
     for (const Case& c : cases) {
         ScopedEnv path("PATH", c.path);
         Process process;
-        bool started = process.start(text("qk-probe-here"));
+        bool started = process.start(toCoreString("qk-probe-here"));
         EXPECT_EQ(started, c.code >= 0) << "PATH=" << c.path;
         if (started) {
             ASSERT_TRUE(ends(process));
@@ -252,8 +253,8 @@ TEST_F(ProcessTest, RelativeProgramIsTakenFromOurFolder) {
     ASSERT_EQ(mkdir(m_sandbox.file("work").c_str(), 0755), 0);
     ScopedCurrentFolder here(m_sandbox.path());
     ProcessStartInfo info;
-    info.commandLine = text("bin\\where.sh");
-    info.workingDirectory = text(m_sandbox.file("work"));
+    info.commandLine = toCoreString("bin\\where.sh");
+    info.workingDirectory = toCoreString(m_sandbox.file("work"));
     Process process;
     ASSERT_TRUE(process.start(info));
     ASSERT_TRUE(ends(process));
@@ -264,11 +265,11 @@ TEST_F(ProcessTest, RelativeProgramIsTakenFromOurFolder) {
 TEST_F(ProcessTest, WorkingFolder) {
     ASSERT_EQ(mkdir(m_sandbox.file("sub").c_str(), 0755), 0);
     ProcessStartInfo info;
-    info.commandLine = text("\"" + probe() + "\" cwd");
-    info.workingDirectory = text(m_sandbox.path() + "\\sub/");
+    info.commandLine = toCoreString("\"" + probe() + "\" cwd");
+    info.workingDirectory = toCoreString(m_sandbox.path() + "\\sub/");
     EXPECT_EQ(outputOf(info), m_sandbox.file("sub") + "\n");
     info.workingDirectory = qk::core::String();
-    EXPECT_EQ(outputOf(info), qk::test::utf8(qk::core::System::currentDirectory()) + "\n");
+    EXPECT_EQ(outputOf(info), qk::test::toUtf8(qk::core::System::currentDirectory()) + "\n");
 }
 
 TEST_F(ProcessTest, ArgumentsFromTheCommandLine) {
@@ -278,9 +279,9 @@ TEST_F(ProcessTest, ArgumentsFromTheCommandLine) {
 
 TEST_F(ProcessTest, ExplicitArgumentsPassUnsplit) {
     ProcessStartInfo info;
-    info.arguments.append(text(probe()));
+    info.arguments.append(toCoreString(probe()));
     for (const char* argument : {"args", "a b", "\"q\"", "", "back\\slash", "数据"}) {
-        info.arguments.append(text(argument));
+        info.arguments.append(toCoreString(argument));
     }
     EXPECT_EQ(outputOf(info), "<a b>\n<\"q\">\n<>\n<back\\slash>\n<数据>\n");
 }
@@ -289,7 +290,7 @@ TEST_F(ProcessTest, InputAndOutputThroughPipes) {
     TestPipe input;
     TestPipe output;
     ProcessStartInfo info;
-    info.commandLine = text("/bin/sh -c \"read line; echo got:$line\"");
+    info.commandLine = toCoreString("/bin/sh -c \"read line; echo got:$line\"");
     info.redirectInput = true;
     info.stdInput = input.in.get();
     info.redirectOutput = true;
@@ -298,7 +299,7 @@ TEST_F(ProcessTest, InputAndOutputThroughPipes) {
     ASSERT_TRUE(process.start(info));
     input.in.reset();
     output.out.reset();
-    EXPECT_TRUE(input.out->write(bytes("hello\n")));
+    EXPECT_TRUE(input.out->write(toCoreBinary("hello\n")));
     EXPECT_EQ(drain(*output.in), "got:hello\n");
     ASSERT_TRUE(ends(process));
     EXPECT_EQ(process.exitCode(), 0);
@@ -307,7 +308,7 @@ TEST_F(ProcessTest, InputAndOutputThroughPipes) {
 TEST_F(ProcessTest, OutputAndErrorShareOnePipe) {
     TestPipe output;
     ProcessStartInfo info;
-    info.commandLine = text("/bin/sh -c \"echo out; echo err 1>&2; echo out2\"");
+    info.commandLine = toCoreString("/bin/sh -c \"echo out; echo err 1>&2; echo out2\"");
     info.useShowMode = true;
     info.showMode = ProcessStartInfo::HIDDEN;
     info.redirectOutput = true;
@@ -323,11 +324,11 @@ TEST_F(ProcessTest, OutputAndErrorShareOnePipe) {
 
 TEST_F(ProcessTest, ErrorIntoAFile) {
     using qk::core::RandomAccessFile;
-    RandomAccessFile file(text(m_sandbox.file("err.txt")), RandomAccessFile::OpenMode::OPEN_ALWAYS,
+    RandomAccessFile file(toCoreString(m_sandbox.file("err.txt")), RandomAccessFile::OpenMode::OPEN_ALWAYS,
                           RandomAccessFile::Access::WRITE, RandomAccessFile::Share::READ);
     ASSERT_TRUE(file.isOpen());
     ProcessStartInfo info;
-    info.commandLine = text("/bin/sh -c \"echo oops 1>&2; echo fine\"");
+    info.commandLine = toCoreString("/bin/sh -c \"echo oops 1>&2; echo fine\"");
     info.redirectError = true;
     info.stdError = &file;
     info.redirectOutput = true; // no object: /dev/null
@@ -361,7 +362,7 @@ TEST_F(ProcessTest, StreamsThatAreNotGivenAnObject) {
     std::string report = m_sandbox.file("fds.txt");
     for (const Case& c : cases) {
         ProcessStartInfo info;
-        info.commandLine = text("\"" + probe() + "\" links \"" + report + "\"");
+        info.commandLine = toCoreString("\"" + probe() + "\" links \"" + report + "\"");
         info.redirectInput = c.redirectIn;
         info.redirectOutput = c.redirectOut;
         info.redirectError = c.redirectErr;
@@ -380,7 +381,7 @@ TEST_F(ProcessTest, StreamsThatAreNotGivenAnObject) {
 
 TEST_F(ProcessTest, ChildGetsOnlyTheStandardDescriptors) {
     using qk::core::RandomAccessFile;
-    RandomAccessFile file(text(m_sandbox.file("open.txt")), RandomAccessFile::OpenMode::OPEN_ALWAYS,
+    RandomAccessFile file(toCoreString(m_sandbox.file("open.txt")), RandomAccessFile::OpenMode::OPEN_ALWAYS,
                           RandomAccessFile::Access::READ_WRITE, RandomAccessFile::Share::NONE);
     TestPipe spare;
     // As a library might open one, without close-on-exec.
@@ -413,14 +414,14 @@ TEST_F(ProcessTest, ChildStartsWithDefaultSignals) {
 
 TEST_F(ProcessTest, NoZombieAfterCloseHandles) {
     Process quick;
-    ASSERT_TRUE(quick.start(text("/bin/sh -c \"exit 0\"")));
+    ASSERT_TRUE(quick.start(toCoreString("/bin/sh -c \"exit 0\"")));
     int quickPid = quick.pid();
     quick.closeHandles();
     EXPECT_EQ(quick.pid(), -1);
     EXPECT_TRUE(gone(quickPid)) << "a child let go of must still be reaped";
 
     Process ended;
-    ASSERT_TRUE(ended.start(text("/bin/sh -c \"exit 0\"")));
+    ASSERT_TRUE(ended.start(toCoreString("/bin/sh -c \"exit 0\"")));
     int endedPid = ended.pid();
     ASSERT_TRUE(ends(ended));
     ended.closeHandles();
@@ -432,11 +433,11 @@ TEST_F(ProcessTest, LettingGoNeverKills) {
     int pids[2] = {-1, -1};
     {
         Process closed;
-        ASSERT_TRUE(closed.start(text("/bin/sh -c \"sleep 0.3; echo a >> " + flag + "\"")));
+        ASSERT_TRUE(closed.start(toCoreString("/bin/sh -c \"sleep 0.3; echo a >> " + flag + "\"")));
         pids[0] = closed.pid();
         closed.closeHandles();
         Process destroyed;
-        ASSERT_TRUE(destroyed.start(text("/bin/sh -c \"sleep 0.3; echo b >> " + flag + "\"")));
+        ASSERT_TRUE(destroyed.start(toCoreString("/bin/sh -c \"sleep 0.3; echo b >> " + flag + "\"")));
         pids[1] = destroyed.pid();
     }
     EXPECT_TRUE(qk::test::waitFor([&] { return qk::test::Sandbox::read(flag).size() == 4; }));
@@ -447,14 +448,14 @@ TEST_F(ProcessTest, LettingGoNeverKills) {
 TEST_F(ProcessTest, WriteToAChildThatEndedFailsWithoutKillingUs) {
     TestPipe input;
     ProcessStartInfo info;
-    info.commandLine = text("/bin/sh -c \"exit 0\"");
+    info.commandLine = toCoreString("/bin/sh -c \"exit 0\"");
     info.redirectInput = true;
     info.stdInput = input.in.get();
     Process process;
     ASSERT_TRUE(process.start(info));
     input.in.reset();
     ASSERT_TRUE(ends(process));
-    EXPECT_FALSE(input.out->write(bytes("stop\r\n")));
+    EXPECT_FALSE(input.out->write(toCoreBinary("stop\r\n")));
     EXPECT_FALSE(input.out->isOpen());
 }
 

@@ -19,8 +19,11 @@
 #include "core/Binary.h"
 #include "core/String.h"
 #include "core/platform/CodePage.h"
+#include "tests/support/TestText.h"
 
 namespace {
+
+using qk::test::toUtf8;
 
 struct StaticFailure {
     StaticFailure() {
@@ -43,14 +46,9 @@ struct NoisyDestructor {
 };
 NoisyDestructor g_noisy;
 
-std::string utf8(const qk::core::String& text) {
-    qk::core::Binary bytes = text.toBinary();
-    return std::string(bytes.data(), static_cast<std::size_t>(bytes.length()));
-}
-
 void printingHandler(const qk::core::String& report, const qk::core::String& file, int line) {
     // No newline: only the flush after the handler gets this out.
-    std::printf("custom <%s> <%s> <%d>", utf8(report).c_str(), utf8(file).c_str(), line);
+    std::printf("custom <%s> <%s> <%d>", toUtf8(report).c_str(), toUtf8(file).c_str(), line);
 }
 
 } // namespace

@@ -16,8 +16,8 @@ using qk::core::Dictionary;
 using qk::core::StreamBuffer;
 using qk::core::String;
 using qk::net::HttpCapsulator;
-using qk::test::binary;
-using qk::test::utf8;
+using qk::test::toCoreBinary;
+using qk::test::toUtf8;
 
 std::string unread(const StreamBuffer& buffer) {
     return std::string(buffer.data(), static_cast<size_t>(buffer.length()));
@@ -52,8 +52,8 @@ TEST(HttpCapsulatorTest, WritesStatusLineContentAndChunks) {
     StreamBuffer buffer(INT_MAX, 10240);
     HttpCapsulator capsulator(&buffer);
     ASSERT_TRUE(capsulator.writeStatusLine(String(u"HTTP/1.1"), 404, String(u"Not Found")));
-    ASSERT_TRUE(capsulator.writeContent(binary("xy")));
-    ASSERT_TRUE(capsulator.writeChunk(binary(std::string(26, 'z'))));
+    ASSERT_TRUE(capsulator.writeContent(toCoreBinary("xy")));
+    ASSERT_TRUE(capsulator.writeChunk(toCoreBinary(std::string(26, 'z'))));
     ASSERT_TRUE(capsulator.writeChunk(Binary()));
     EXPECT_EQ(unread(buffer), "HTTP/1.1 404 Not Found\r\nxy1a\r\n" + std::string(26, 'z') + "\r\n0\r\n\r\n");
 }
@@ -74,18 +74,18 @@ TEST(HttpCapsulatorTest, EveryOperationFailsWithoutBuffer) {
     EXPECT_FALSE(capsulator.readHeaders(&headers));
     EXPECT_FALSE(capsulator.readContent(&out, 0));
     EXPECT_FALSE(capsulator.readChunk(&out));
-    EXPECT_EQ(capsulator.find(0, binary("x")), -1);
+    EXPECT_EQ(capsulator.find(0, toCoreBinary("x")), -1);
 }
 
 TEST(HttpCapsulatorTest, FindsAmongUnreadBytes) {
     StreamBuffer buffer(100, 10);
-    buffer.write(binary("abc\r\ndef\r\n"));
+    buffer.write(toCoreBinary("abc\r\ndef\r\n"));
     HttpCapsulator capsulator(&buffer);
-    EXPECT_EQ(capsulator.find(0, binary("\r\n")), 3);
-    EXPECT_EQ(capsulator.find(4, binary("\r\n")), 8);
-    EXPECT_EQ(capsulator.find(0, binary("zz")), -1);
+    EXPECT_EQ(capsulator.find(0, toCoreBinary("\r\n")), 3);
+    EXPECT_EQ(capsulator.find(4, toCoreBinary("\r\n")), 8);
+    EXPECT_EQ(capsulator.find(0, toCoreBinary("zz")), -1);
     buffer.skip(4);
-    EXPECT_EQ(capsulator.find(0, binary("\r\n")), 4);
+    EXPECT_EQ(capsulator.find(0, toCoreBinary("\r\n")), 4);
 }
 
 TEST(HttpCapsulatorTest, ReadsStatusLines) {
@@ -110,13 +110,13 @@ TEST(HttpCapsulatorTest, ReadsStatusLines) {
         String version;
         String reason;
         int status = -1;
-        buffer.write(binary(c.line.substr(0, c.line.size() - 1)));
+        buffer.write(toCoreBinary(c.line.substr(0, c.line.size() - 1)));
         EXPECT_FALSE(capsulator.readStatusLine(&version, &status, &reason));
-        buffer.write(binary("\n"));
+        buffer.write(toCoreBinary("\n"));
         ASSERT_TRUE(capsulator.readStatusLine(&version, &status, &reason));
-        EXPECT_EQ(utf8(version), c.version);
+        EXPECT_EQ(toUtf8(version), c.version);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(utf8(reason), c.reason);
+        EXPECT_EQ(toUtf8(reason), c.reason);
         EXPECT_TRUE(buffer.isEmpty());
         EXPECT_FALSE(capsulator.isMalformed());
     }
@@ -124,15 +124,15 @@ TEST(HttpCapsulatorTest, ReadsStatusLines) {
 
 TEST(HttpCapsulatorTest, ReadsRequestLine) {
     StreamBuffer buffer(1000, 100);
-    buffer.write(binary("CONNECT h:80 HTTP/1.1\r\nrest"));
+    buffer.write(toCoreBinary("CONNECT h:80 HTTP/1.1\r\nrest"));
     HttpCapsulator capsulator(&buffer);
     String method;
     String path;
     String version;
     ASSERT_TRUE(capsulator.readRequestLine(&method, &path, &version));
-    EXPECT_EQ(utf8(method), "CONNECT");
-    EXPECT_EQ(utf8(path), "h:80");
-    EXPECT_EQ(utf8(version), "HTTP/1.1");
+    EXPECT_EQ(toUtf8(method), "CONNECT");
+    EXPECT_EQ(toUtf8(path), "h:80");
+    EXPECT_EQ(toUtf8(version), "HTTP/1.1");
     EXPECT_EQ(unread(buffer), "rest");
 }
 
@@ -142,21 +142,21 @@ TEST(HttpCapsulatorTest, ReadsHeaderBlocks) {
     Dictionary<String> headers;
     headers[String(u"old")] = String(u"x");
     buffer.write(
-        binary("Set-Cookie: a=1\r\nHost:  h \r\nSet-Cookie: b=2\r\nX-Empty:\r\nbroken\r\nY: z\r\n\r"));
+        toCoreBinary("Set-Cookie: a=1\r\nHost:  h \r\nSet-Cookie: b=2\r\nX-Empty:\r\nbroken\r\nY: z\r\n\r"));
     EXPECT_FALSE(capsulator.readHeaders(&headers));
     EXPECT_TRUE(headers.contains(String(u"old")));
-    buffer.write(binary("\nbody"));
+    buffer.write(toCoreBinary("\nbody"));
     ASSERT_TRUE(capsulator.readHeaders(&headers));
     EXPECT_FALSE(headers.contains(String(u"old")));
-    EXPECT_EQ(utf8(headers.value(String(u"Set-Cookie"))), "a=1\r\nb=2");
-    EXPECT_EQ(utf8(headers.value(String(u"Host"))), "h");
+    EXPECT_EQ(toUtf8(headers.value(String(u"Set-Cookie"))), "a=1\r\nb=2");
+    EXPECT_EQ(toUtf8(headers.value(String(u"Host"))), "h");
     EXPECT_TRUE(headers.contains(String(u"X-Empty")));
     // A line without ":" runs on into the next line's name.
-    EXPECT_EQ(utf8(headers.value(String(u"broken\r\nY"))), "z");
+    EXPECT_EQ(toUtf8(headers.value(String(u"broken\r\nY"))), "z");
     EXPECT_EQ(unread(buffer), "body");
 
     buffer.clear();
-    buffer.write(binary("\r\nnext"));
+    buffer.write(toCoreBinary("\r\nnext"));
     ASSERT_TRUE(capsulator.readHeaders(&headers));
     EXPECT_TRUE(headers.isEmpty());
     EXPECT_EQ(unread(buffer), "next");
@@ -166,9 +166,9 @@ TEST(HttpCapsulatorTest, RepeatedNameAfterEmptyValueStillJoins) {
     StreamBuffer buffer(1000, 100);
     HttpCapsulator capsulator(&buffer);
     Dictionary<String> headers;
-    buffer.write(binary("A:\r\nA: 2\r\n\r\n"));
+    buffer.write(toCoreBinary("A:\r\nA: 2\r\n\r\n"));
     ASSERT_TRUE(capsulator.readHeaders(&headers));
-    EXPECT_EQ(utf8(headers.value(String(u"A"))), "\r\n2");
+    EXPECT_EQ(toUtf8(headers.value(String(u"A"))), "\r\n2");
 }
 
 TEST(HttpCapsulatorTest, HeadAboveTheCapIsMalformed) {
@@ -179,19 +179,19 @@ TEST(HttpCapsulatorTest, HeadAboveTheCapIsMalformed) {
         StreamBuffer buffer(1 << 20, 100);
         HttpCapsulator capsulator(&buffer);
         std::string line = "HTTP/1.1 200 " + std::string(static_cast<size_t>(length) - 13, 'r');
-        buffer.write(binary(line));
+        buffer.write(toCoreBinary(line));
         String version;
         String reason;
         int status = 0;
         EXPECT_FALSE(capsulator.readStatusLine(&version, &status, &reason));
         EXPECT_EQ(capsulator.isMalformed(), length > limit);
-        buffer.write(binary("\r\n"));
+        buffer.write(toCoreBinary("\r\n"));
         EXPECT_EQ(capsulator.readStatusLine(&version, &status, &reason), length <= limit);
 
         // A header block of `length` bytes before its CR LF CR LF.
         StreamBuffer block(1 << 20, 100);
         HttpCapsulator headerReader(&block);
-        block.write(binary("X: " + std::string(static_cast<size_t>(length) - 3, 'v') + "\r\n\r\n"));
+        block.write(toCoreBinary("X: " + std::string(static_cast<size_t>(length) - 3, 'v') + "\r\n\r\n"));
         Dictionary<String> headers;
         EXPECT_EQ(headerReader.readHeaders(&headers), length <= limit);
         EXPECT_EQ(headerReader.isMalformed(), length > limit);
@@ -216,10 +216,10 @@ TEST(HttpCapsulatorTest, HeadAtTheCapIsReadWhereverItsEndIsSplit) {
             String reason;
             int status = 0;
             const size_t lineCut = line.size() - std::min(tail, line.size());
-            lineBuffer.write(binary(line.substr(0, lineCut)));
+            lineBuffer.write(toCoreBinary(line.substr(0, lineCut)));
             bool read = lineReader.readStatusLine(&version, &status, &reason);
             for (size_t i = lineCut; i < line.size() && !read && !lineReader.isMalformed(); ++i) {
-                lineBuffer.write(binary(line.substr(i, 1)));
+                lineBuffer.write(toCoreBinary(line.substr(i, 1)));
                 read = lineReader.readStatusLine(&version, &status, &reason);
             }
             EXPECT_EQ(read, length <= limit);
@@ -229,10 +229,10 @@ TEST(HttpCapsulatorTest, HeadAtTheCapIsReadWhereverItsEndIsSplit) {
             HttpCapsulator blockReader(&blockBuffer);
             Dictionary<String> headers;
             const size_t blockCut = block.size() - tail;
-            blockBuffer.write(binary(block.substr(0, blockCut)));
+            blockBuffer.write(toCoreBinary(block.substr(0, blockCut)));
             read = blockReader.readHeaders(&headers);
             for (size_t i = blockCut; i < block.size() && !read && !blockReader.isMalformed(); ++i) {
-                blockBuffer.write(binary(block.substr(i, 1)));
+                blockBuffer.write(toCoreBinary(block.substr(i, 1)));
                 read = blockReader.readHeaders(&headers);
             }
             EXPECT_EQ(read, length <= limit);
@@ -273,15 +273,15 @@ TEST(HttpCapsulatorTest, ReadContentTakesTheWholeBuffer) {
     StreamBuffer buffer(1000, 100);
     HttpCapsulator capsulator(&buffer);
     Binary out;
-    buffer.write(binary("1234"));
+    buffer.write(toCoreBinary("1234"));
     EXPECT_FALSE(capsulator.readContent(&out, 5));
-    buffer.write(binary("567"));
+    buffer.write(toCoreBinary("567"));
     ASSERT_TRUE(capsulator.readContent(&out, 5));
-    EXPECT_EQ(out, binary("1234567"));
+    EXPECT_EQ(out, toCoreBinary("1234567"));
     EXPECT_TRUE(buffer.isEmpty());
     ASSERT_TRUE(capsulator.readContent(&out, -1));
     EXPECT_TRUE(out.isEmpty());
-    buffer.write(binary("xy"));
+    buffer.write(toCoreBinary("xy"));
     ASSERT_TRUE(capsulator.readContent(nullptr, 0));
     EXPECT_TRUE(buffer.isEmpty());
 }
@@ -305,15 +305,15 @@ TEST(HttpCapsulatorTest, ReadsChunkSizesFromTheirLeadingDigits) {
         StreamBuffer buffer(1 << 20, 100);
         HttpCapsulator capsulator(&buffer);
         const std::string data(c.size > 0 ? static_cast<size_t>(c.size) : 0, 'd');
-        buffer.write(binary(c.sizeLine + "\r\n" + data + "\r\nnext"));
-        Binary out(binary("stale"));
+        buffer.write(toCoreBinary(c.sizeLine + "\r\n" + data + "\r\nnext"));
+        Binary out(toCoreBinary("stale"));
         if (c.size < 0) {
             EXPECT_FALSE(capsulator.readChunk(&out));
             EXPECT_TRUE(capsulator.isMalformed());
             continue;
         }
         ASSERT_TRUE(capsulator.readChunk(&out));
-        EXPECT_EQ(out, binary(data));
+        EXPECT_EQ(out, toCoreBinary(data));
         EXPECT_EQ(unread(buffer), "next");
     }
 }
@@ -323,13 +323,13 @@ TEST(HttpCapsulatorTest, ChunkWaitsForDataAndTrailer) {
     for (size_t cut = 0; cut < wire.size(); ++cut) {
         StreamBuffer buffer(1000, 100);
         HttpCapsulator capsulator(&buffer);
-        buffer.write(binary(wire.substr(0, cut)));
+        buffer.write(toCoreBinary(wire.substr(0, cut)));
         Binary out;
         EXPECT_FALSE(capsulator.readChunk(&out)) << cut;
         EXPECT_FALSE(capsulator.isMalformed());
-        buffer.write(binary(wire.substr(cut)));
+        buffer.write(toCoreBinary(wire.substr(cut)));
         ASSERT_TRUE(capsulator.readChunk(&out));
-        EXPECT_EQ(out, binary("abc"));
+        EXPECT_EQ(out, toCoreBinary("abc"));
     }
 }
 

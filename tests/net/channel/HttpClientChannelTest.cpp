@@ -31,11 +31,11 @@ using qk::net::IpAddress;
 using qk::net::Socket;
 using qk::net::SocketAddress;
 using qk::net::SocketEventSelector;
-using qk::test::bytes;
 using qk::test::HttpStubServer;
 using qk::test::stubResponse;
 using qk::test::StubStep;
-using qk::test::text;
+using qk::test::toBytes;
+using qk::test::toCoreString;
 
 class HttpClientChannelTest : public ::testing::Test {
 protected:
@@ -82,7 +82,7 @@ protected:
     static HttpRequest get(const std::string& path) {
         HttpRequest request;
         request.method = String(u"GET");
-        request.path = text(path);
+        request.path = toCoreString(path);
         request.version = String(u"HTTP/1.1");
         request.headers[String(u"Host")] = String(u"h");
         return request;
@@ -105,7 +105,7 @@ TEST_F(HttpClientChannelTest, WritesTheRequestAndDeliversThePiecedResponse) {
     request.headers[String(u"Content-Length")] = String(u"4");
     ASSERT_TRUE(channel->sendRequest(request));
     ASSERT_TRUE(pumpUntil([&] { return !m_responses.empty(); }));
-    EXPECT_EQ(bytes(m_responses[0].body), "hello");
+    EXPECT_EQ(toBytes(m_responses[0].body), "hello");
     EXPECT_EQ(m_server.requests().at(0),
               "GET /x?y=1 HTTP/1.1\r\nConnection: Keep-Alive\r\nContent-Length: 4\r\nHost: h\r\n\r\ndata");
     EXPECT_TRUE(channel->isReusable());
@@ -119,7 +119,7 @@ TEST_F(HttpClientChannelTest, BodyUntilTheCloseIsDeliveredBeforeOnClose) {
     ASSERT_TRUE(channel->sendRequest(get("/")));
     ASSERT_TRUE(pumpUntil([&] { return m_closes > 0; }));
     ASSERT_EQ(m_responses.size(), 1u);
-    EXPECT_EQ(bytes(m_responses[0].body), "every byte");
+    EXPECT_EQ(toBytes(m_responses[0].body), "every byte");
     EXPECT_EQ(m_closedAfter, 1);
     EXPECT_EQ(m_closes, 1);
     EXPECT_FALSE(channel->isReusable());
@@ -181,7 +181,7 @@ TEST_F(HttpClientChannelTest, ConnectAnswerArrivesAtItsHeadWithTheTunnelOpen) {
     Binary early = channel->takeUnread();
     pumpFor(30);
     early.append(channel->takeUnread());
-    EXPECT_EQ(bytes(early), "hello");
+    EXPECT_EQ(toBytes(early), "hello");
     EXPECT_EQ(m_responses.size(), 1u);
     EXPECT_TRUE(channel->isOpen());
 }

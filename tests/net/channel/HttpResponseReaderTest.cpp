@@ -18,9 +18,9 @@ using qk::core::StreamBuffer;
 using qk::core::String;
 using qk::net::HttpResponse;
 using qk::net::HttpResponseReader;
-using qk::test::binary;
-using qk::test::bytes;
-using qk::test::utf8;
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
+using qk::test::toUtf8;
 
 struct Fed {
     std::vector<HttpResponse> responses;
@@ -39,7 +39,7 @@ Fed feed(const std::string& wire, size_t cut, bool close, int bodyLimit = 1 << 2
         if (!fed.ok) {
             break;
         }
-        EXPECT_TRUE(buffer.write(binary(piece)));
+        EXPECT_TRUE(buffer.write(toCoreBinary(piece)));
         fed.ok = reader.parse(&buffer, deliver);
     }
     if (close) {
@@ -62,9 +62,9 @@ TEST(HttpResponseReaderTest, ContentLengthBodyIsDeliveredOnceComplete) {
         ASSERT_TRUE(fed.ok);
         ASSERT_EQ(fed.responses.size(), 1u);
         EXPECT_EQ(fed.responses[0].status, 200);
-        EXPECT_EQ(utf8(fed.responses[0].reason), "OK");
-        EXPECT_EQ(utf8(fed.responses[0].version), "HTTP/1.1");
-        EXPECT_EQ(bytes(fed.responses[0].body), "hello");
+        EXPECT_EQ(toUtf8(fed.responses[0].reason), "OK");
+        EXPECT_EQ(toUtf8(fed.responses[0].version), "HTTP/1.1");
+        EXPECT_EQ(toBytes(fed.responses[0].body), "hello");
     });
     for (size_t cut = 0; cut < wire.size(); ++cut) {
         EXPECT_TRUE(feed(wire.substr(0, cut), cut, false).responses.empty());
@@ -76,13 +76,13 @@ TEST(HttpResponseReaderTest, HeaderNamesMatchInAnyCase) {
     const std::string wire = "HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello";
     everySplit(wire, false, [](const Fed& fed) {
         ASSERT_EQ(fed.responses.size(), 1u);
-        EXPECT_EQ(bytes(fed.responses[0].body), "hello");
+        EXPECT_EQ(toBytes(fed.responses[0].body), "hello");
     });
     EXPECT_TRUE(feed(wire.substr(0, wire.size() - 1), 0, false).responses.empty());
     const std::string chunked = "HTTP/1.1 200 OK\r\nTRANSFER-ENCODING: Chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n";
     everySplit(chunked, false, [](const Fed& fed) {
         ASSERT_EQ(fed.responses.size(), 1u);
-        EXPECT_EQ(bytes(fed.responses[0].body), "ab");
+        EXPECT_EQ(toBytes(fed.responses[0].body), "ab");
     });
 }
 
@@ -92,7 +92,7 @@ TEST(HttpResponseReaderTest, ChunkedBodyIsJoined) {
     everySplit(wire, false, [](const Fed& fed) {
         ASSERT_TRUE(fed.ok);
         ASSERT_EQ(fed.responses.size(), 1u);
-        EXPECT_EQ(bytes(fed.responses[0].body), "abcdefg");
+        EXPECT_EQ(toBytes(fed.responses[0].body), "abcdefg");
     });
 }
 
@@ -106,7 +106,7 @@ TEST(HttpResponseReaderTest, ChunkLineWithoutDigitsBreaksTheStream) {
 TEST(HttpResponseReaderTest, ListOfCodingsEndingInChunkedIsNotChunked) {
     const Fed fed = feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\nraw", 0, true);
     ASSERT_EQ(fed.responses.size(), 1u);
-    EXPECT_EQ(bytes(fed.responses[0].body), "raw");
+    EXPECT_EQ(toBytes(fed.responses[0].body), "raw");
 }
 
 TEST(HttpResponseReaderTest, BodyUntilCloseIsDeliveredAtTheClose) {
@@ -114,7 +114,7 @@ TEST(HttpResponseReaderTest, BodyUntilCloseIsDeliveredAtTheClose) {
     everySplit(wire, false, [](const Fed& fed) { EXPECT_TRUE(fed.responses.empty()); });
     everySplit(wire, true, [](const Fed& fed) {
         ASSERT_EQ(fed.responses.size(), 1u);
-        EXPECT_EQ(bytes(fed.responses[0].body), "all of it");
+        EXPECT_EQ(toBytes(fed.responses[0].body), "all of it");
     });
 }
 
@@ -140,7 +140,7 @@ TEST(HttpResponseReaderTest, NoContentAndNotModifiedEndAtTheirHead) {
         EXPECT_TRUE(fed.responses[0].body.isEmpty());
         EXPECT_EQ(fed.responses[1].status, 304);
         EXPECT_TRUE(fed.responses[1].body.isEmpty());
-        EXPECT_EQ(bytes(fed.responses[2].body), "z");
+        EXPECT_EQ(toBytes(fed.responses[2].body), "z");
     });
 }
 
@@ -150,17 +150,17 @@ TEST(HttpResponseReaderTest, TwoResponsesInOneReadAreDeliveredInOrder) {
     everySplit(wire, false, [](const Fed& fed) {
         ASSERT_EQ(fed.responses.size(), 3u);
         EXPECT_EQ(fed.responses[0].status, 200);
-        EXPECT_EQ(bytes(fed.responses[0].body), "x");
+        EXPECT_EQ(toBytes(fed.responses[0].body), "x");
         EXPECT_EQ(fed.responses[1].status, 204);
         EXPECT_EQ(fed.responses[2].status, 201);
-        EXPECT_EQ(bytes(fed.responses[2].body), "y");
+        EXPECT_EQ(toBytes(fed.responses[2].body), "y");
     });
 }
 
 TEST(HttpResponseReaderTest, ContentLengthTakesEveryBufferedByte) {
     const Fed fed = feed("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n1234567", 1000, false);
     ASSERT_EQ(fed.responses.size(), 1u);
-    EXPECT_EQ(bytes(fed.responses[0].body), "1234567");
+    EXPECT_EQ(toBytes(fed.responses[0].body), "1234567");
 }
 
 TEST(HttpResponseReaderTest, RepeatedSetCookieArrivesJoined) {
@@ -168,8 +168,8 @@ TEST(HttpResponseReaderTest, RepeatedSetCookieArrivesJoined) {
                          "Content-Length: 0\r\n\r\n",
                          0, false);
     ASSERT_EQ(fed.responses.size(), 1u);
-    EXPECT_EQ(utf8(fed.responses[0].headers.value(String(u"Set-Cookie"))), "a=1\r\nb=2");
-    EXPECT_EQ(utf8(fed.responses[0].header(String(u"SET-COOKIE"))), "a=1\r\nb=2\r\nc=3");
+    EXPECT_EQ(toUtf8(fed.responses[0].headers.value(String(u"Set-Cookie"))), "a=1\r\nb=2");
+    EXPECT_EQ(toUtf8(fed.responses[0].header(String(u"SET-COOKIE"))), "a=1\r\nb=2\r\nc=3");
 }
 
 TEST(HttpResponseReaderTest, CloseInsideAChunkedBodyDeliversNothing) {
@@ -181,7 +181,7 @@ TEST(HttpResponseReaderTest, CloseInsideAChunkedBodyDeliversNothing) {
 TEST(HttpResponseReaderTest, CloseInsideALengthBodyDeliversItShort) {
     const Fed fed = feed("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 0, true);
     ASSERT_EQ(fed.responses.size(), 1u);
-    EXPECT_EQ(bytes(fed.responses[0].body), "abc");
+    EXPECT_EQ(toBytes(fed.responses[0].body), "abc");
     EXPECT_EQ(fed.responses[0].header(String(u"Content-Length")).toInt(), 10);
 }
 
@@ -249,7 +249,7 @@ TEST(HttpResponseReaderTest, SuccessfulConnectEndsAtItsHeadAndLeavesTheTunnelByt
         std::vector<HttpResponse> responses;
         auto deliver = [&responses](HttpResponse& response) { responses.push_back(response); };
         for (const std::string& piece : {wire.substr(0, cut), wire.substr(cut)}) {
-            ASSERT_TRUE(buffer.write(binary(piece)));
+            ASSERT_TRUE(buffer.write(toCoreBinary(piece)));
             ASSERT_TRUE(reader.parse(&buffer, deliver));
         }
         ASSERT_EQ(responses.size(), 1u);
@@ -268,30 +268,30 @@ TEST(HttpResponseReaderTest, ConnectRefusalIsFramedAsUsualAndOtherMethodsWaitFor
     std::vector<HttpResponse> responses;
     auto deliver = [&responses](HttpResponse& response) { responses.push_back(response); };
     reader.setRequestMethod(String(u"CONNECT"));
-    buffer.write(binary("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 3\r\n\r\nabc"));
+    buffer.write(toCoreBinary("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 3\r\n\r\nabc"));
     ASSERT_TRUE(reader.parse(&buffer, deliver));
     ASSERT_EQ(responses.size(), 1u);
-    EXPECT_EQ(bytes(responses[0].body), "abc");
+    EXPECT_EQ(toBytes(responses[0].body), "abc");
     EXPECT_TRUE(reader.isAtRest());
 
     reader.setRequestMethod(String(u"GET"));
-    buffer.write(binary("HTTP/1.1 200 Connection established\r\nProxy-Agent: p\r\n\r\nrest"));
+    buffer.write(toCoreBinary("HTTP/1.1 200 Connection established\r\nProxy-Agent: p\r\n\r\nrest"));
     ASSERT_TRUE(reader.parse(&buffer, deliver));
     EXPECT_EQ(responses.size(), 1u);
     reader.finish(&buffer, deliver);
     ASSERT_EQ(responses.size(), 2u);
-    EXPECT_EQ(bytes(responses[1].body), "rest");
+    EXPECT_EQ(toBytes(responses[1].body), "rest");
 }
 
 TEST(HttpResponseReaderTest, AtRestOnlyBetweenResponses) {
     StreamBuffer buffer(1 << 20, 100);
     HttpResponseReader reader(1000);
     EXPECT_TRUE(reader.isAtRest());
-    buffer.write(binary("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\na"));
+    buffer.write(toCoreBinary("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\na"));
     EXPECT_TRUE(reader.parse(&buffer, nullptr));
     EXPECT_FALSE(reader.isAtRest());
     EXPECT_EQ(reader.state(), HttpResponseReader::WAIT_BODY);
-    buffer.write(binary("b"));
+    buffer.write(toCoreBinary("b"));
     EXPECT_TRUE(reader.parse(&buffer, nullptr));
     EXPECT_TRUE(reader.isAtRest());
 }

@@ -11,10 +11,12 @@
 
 namespace {
 
+using qk::test::toCoreBinary;
+
 using qk::core::Binary;
 using qk::core::StreamBuffer;
 using qk::net::SizeHeaderCapsulator;
-using qk::test::bytes;
+using qk::test::toBytes;
 
 // Frames built by hand, independent of the capsulator.
 std::string frame(const std::string& payload) {
@@ -35,19 +37,15 @@ std::string header(int32_t value) {
     return out;
 }
 
-Binary bin(const std::string& s) {
-    return Binary(s.data(), static_cast<int>(s.size()));
-}
-
 TEST(SizeHeaderCapsulator, ReadsTheExampleFrame) {
     StreamBuffer sb(1024, 64);
-    sb.write(bin(std::string("\x09\x00\x00\x00"
-                             "abcde",
-                             9)));
+    sb.write(toCoreBinary(std::string("\x09\x00\x00\x00"
+                                      "abcde",
+                                      9)));
     SizeHeaderCapsulator c(&sb);
     Binary out;
     ASSERT_TRUE(c.readPacket(&out));
-    EXPECT_EQ("abcde", bytes(out));
+    EXPECT_EQ("abcde", toBytes(out));
     EXPECT_TRUE(sb.isEmpty());
     EXPECT_FALSE(c.readPacket(&out));
 }
@@ -56,24 +54,24 @@ TEST(SizeHeaderCapsulator, EveryTruncationIsIncompleteAndConsumesNothing) {
     std::string whole = frame("hello, frames");
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         StreamBuffer sb(1024, 64);
-        sb.write(bin(whole.substr(0, cut)));
+        sb.write(toCoreBinary(whole.substr(0, cut)));
         SizeHeaderCapsulator c(&sb);
         Binary out("untouched");
         EXPECT_FALSE(c.readPacket(&out)) << cut;
         EXPECT_FALSE(c.hasBrokenHeader()) << cut;
         EXPECT_EQ(static_cast<int>(cut), sb.length());
-        EXPECT_EQ("untouched", bytes(out));
+        EXPECT_EQ("untouched", toBytes(out));
     }
 }
 
 TEST(SizeHeaderCapsulator, EmptyPayloadFrameAndCoalescedFrames) {
     StreamBuffer sb(1024, 64);
-    sb.write(bin(frame("") + frame("one") + frame("") + frame("two")));
+    sb.write(toCoreBinary(frame("") + frame("one") + frame("") + frame("two")));
     SizeHeaderCapsulator c(&sb);
     std::vector<std::string> got;
     Binary out;
     while (c.readPacket(&out)) {
-        got.push_back(bytes(out));
+        got.push_back(toBytes(out));
     }
     EXPECT_EQ((std::vector<std::string>{"", "one", "", "two"}), got);
     EXPECT_TRUE(sb.isEmpty());
@@ -82,7 +80,7 @@ TEST(SizeHeaderCapsulator, EmptyPayloadFrameAndCoalescedFrames) {
 TEST(SizeHeaderCapsulator, HeadersBelowFourAreBroken) {
     for (int32_t value : {3, 0, 1, -1, -2147483647 - 1}) {
         StreamBuffer sb(1024, 64);
-        sb.write(bin(header(value) + "payload"));
+        sb.write(toCoreBinary(header(value) + "payload"));
         SizeHeaderCapsulator c(&sb);
         Binary out;
         EXPECT_FALSE(c.readPacket(&out)) << value;
@@ -93,7 +91,7 @@ TEST(SizeHeaderCapsulator, HeadersBelowFourAreBroken) {
 
 TEST(SizeHeaderCapsulator, HugeHeadersNeverOverflow) {
     StreamBuffer sb(1024, 64);
-    sb.write(bin(header(2147483647) + "x"));
+    sb.write(toCoreBinary(header(2147483647) + "x"));
     SizeHeaderCapsulator c(&sb);
     Binary out;
     EXPECT_FALSE(c.readPacket(&out));
@@ -103,7 +101,7 @@ TEST(SizeHeaderCapsulator, HugeHeadersNeverOverflow) {
 TEST(SizeHeaderCapsulator, WritesFramesThatReadBack) {
     StreamBuffer sb(1024, 64);
     SizeHeaderCapsulator c(&sb);
-    ASSERT_TRUE(c.writePacket(bin("abcde")));
+    ASSERT_TRUE(c.writePacket(toCoreBinary("abcde")));
     ASSERT_TRUE(c.writePacket(Binary()));
     EXPECT_EQ(13, sb.length());
     EXPECT_EQ(frame("abcde") + frame(""), std::string(sb.data(), 13));
@@ -127,8 +125,8 @@ TEST(SizeHeaderCapsulator, WriteAtTheLimit) {
     // A failed write keeps what was there before.
     StreamBuffer sb(11, 0);
     SizeHeaderCapsulator c2(&sb);
-    ASSERT_TRUE(c2.writePacket(bin("ab")));
-    EXPECT_FALSE(c2.writePacket(bin("cd")));
+    ASSERT_TRUE(c2.writePacket(toCoreBinary("ab")));
+    EXPECT_FALSE(c2.writePacket(toCoreBinary("cd")));
     EXPECT_EQ(frame("ab"), std::string(sb.data(), static_cast<size_t>(sb.length())));
 }
 

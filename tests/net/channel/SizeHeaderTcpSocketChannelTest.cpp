@@ -9,6 +9,7 @@
 
 #include "core/Binary.h"
 #include "tests/net/SocketPair.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ std::string frame(const std::string& payload) {
     return le32(static_cast<int32_t>(payload.size() + 4)) + payload;
 }
 
-Binary bin(const std::string& s) {
-    return Binary(s.data(), static_cast<int>(s.size()));
-}
-
 struct FramedTest : ::testing::Test {
     void open(int limit = TUNNEL_LIMIT, int keep = 10240) {
         SocketPair pair = connectedPair();
@@ -50,7 +47,7 @@ struct FramedTest : ::testing::Test {
     }
     // Hands bytes to the framing as if the base channel had read them.
     void feed(const std::string& bytes) {
-        Binary chunk = bin(bytes);
+        Binary chunk = toCoreBinary(bytes);
         channel->onRecv(chunk);
     }
 
@@ -149,7 +146,7 @@ TEST_F(FramedTest, TheBufferLimitBoundsUnreadBytes) {
 
 TEST_F(FramedTest, SendPacketQueuesHeaderAndPayload) {
     open();
-    ASSERT_TRUE(channel->sendPacket(bin("abcde")));
+    ASSERT_TRUE(channel->sendPacket(toCoreBinary("abcde")));
     EXPECT_EQ(9, channel->unsentBytes());
     ASSERT_TRUE(channel->sendPacket(Binary()));
     std::string got;
@@ -163,7 +160,7 @@ TEST_F(FramedTest, SendPacketQueuesHeaderAndPayload) {
                           13),
               got);
     channel->closeAfterSend();
-    EXPECT_FALSE(channel->sendPacket(bin("x")));
+    EXPECT_FALSE(channel->sendPacket(toCoreBinary("x")));
 }
 
 TEST_F(FramedTest, LargeFramesAndManySmallOnesCrossTheWire) {

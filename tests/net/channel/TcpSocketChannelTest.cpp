@@ -17,7 +17,7 @@ using qk::net::Socket;
 using qk::net::SocketEventSelector;
 using qk::net::TcpSocketChannel;
 using namespace qk::test;
-using qk::test::bytes;
+using qk::test::toBytes;
 
 struct ChannelTest : ::testing::Test {
     void SetUp() override {
@@ -27,7 +27,7 @@ struct ChannelTest : ::testing::Test {
         peer = std::move(pair.peer);
         channel = std::make_unique<TcpSocketChannel>(&pair.ours, &selector);
         EXPECT_FALSE(pair.ours.isValid()); // taken by swap
-        channel->onRecv = [this](Binary& data) { received += bytes(data); };
+        channel->onRecv = [this](Binary& data) { received += toBytes(data); };
         channel->onSent = [this](int n) { sent += n; };
         channel->onClose = [this] { ++closes; };
         channel->onTimeout = [this] { ++timeouts; };
@@ -71,7 +71,7 @@ TEST_F(ChannelTest, ReadsAreAtMost8192BytesEach) {
     channel->onRecv = [&](Binary& data) {
         largest = std::max(largest, data.length());
         ++calls;
-        received += bytes(data);
+        received += toBytes(data);
     };
     ASSERT_TRUE(rawSendAll(peer.get(), std::string(50000, 'y')));
     channel->addRecvLength(1 << 20);
@@ -251,7 +251,7 @@ TEST_F(ChannelTest, ExportSocketUnregistersAndKeepsTheConnection) {
     Binary buffer(5, '\0');
     ASSERT_TRUE(out.wait(true, false, false, 2000));
     EXPECT_EQ(5, out.recv(&buffer, 0, 5));
-    EXPECT_EQ("still", bytes(buffer));
+    EXPECT_EQ("still", toBytes(buffer));
 }
 
 TEST_F(ChannelTest, ReceiveLimiterPacesReads) {
@@ -292,7 +292,7 @@ TEST_F(ChannelTest, AChannelMayBeDeletedInsideItsOwnHooks) {
         if (hook == 0) {
             // Several chunks wait: the read loop must stop at the first.
             channel->onRecv = [this](Binary& data) {
-                received += bytes(data);
+                received += toBytes(data);
                 channel.reset();
             };
             ASSERT_TRUE(rawSendAll(peer.get(), std::string(30000, 'd')));

@@ -16,7 +16,7 @@
 #include "webtask/forward/HttpsProxyConnector.h"
 #include "webtask/forward/TunnelChannel.h"
 
-using qk::test::text;
+using qk::test::toCoreString;
 
 namespace {
 
@@ -139,17 +139,17 @@ TEST(DirectConnectorTest, ConnectsToADottedAddressAndRefusesBadArguments) {
     qk::test::LocalTcpPeer peer;
     webtask::DirectConnector connector;
     qk::net::Socket socket;
-    ASSERT_TRUE(connector.connnect(text("127.0.0.1:" + std::to_string(peer.port())), &socket, 2000));
+    ASSERT_TRUE(connector.connnect(toCoreString("127.0.0.1:" + std::to_string(peer.port())), &socket, 2000));
     EXPECT_TRUE(socket.isValid());
     EXPECT_TRUE(qk::test::waitFor([&] { return peer.accepted() == 1; }));
     // A socket that already holds a connection, no socket, no address.
-    EXPECT_FALSE(connector.connnect(text("127.0.0.1:" + std::to_string(peer.port())), &socket, 2000));
+    EXPECT_FALSE(connector.connnect(toCoreString("127.0.0.1:" + std::to_string(peer.port())), &socket, 2000));
     EXPECT_FALSE(connector.connnect(u"127.0.0.1:1", nullptr, 2000));
     qk::net::Socket other;
     EXPECT_FALSE(connector.connnect(u"", &other, 2000));
     EXPECT_FALSE(other.isValid());
-    EXPECT_FALSE(
-        connector.connnect(text("127.0.0.1:" + std::to_string(qk::test::refusedPort())), &other, 2000));
+    EXPECT_FALSE(connector.connnect(toCoreString("127.0.0.1:" + std::to_string(qk::test::refusedPort())),
+                                    &other, 2000));
     EXPECT_FALSE(other.isValid());
 }
 
@@ -161,9 +161,9 @@ TEST(HttpsProxyConnectorTest, ConnectRequestNamesTheServerAndTheTunnelRunsThroug
     timings.requestTimeoutMs = 2000;
     timings.connectTimeoutMs = 3000;
     // Scheme case does not matter.
-    webtask::TunnelChannel tunnel(text(server.address()),
-                                  qk::net::URL(text("HTTPS://127.0.0.1:" + std::to_string(proxy.port()))),
-                                  timings);
+    webtask::TunnelChannel tunnel(
+        toCoreString(server.address()),
+        qk::net::URL(toCoreString("HTTPS://127.0.0.1:" + std::to_string(proxy.port()))), timings);
     ASSERT_TRUE(tunnel.isConnected());
     EXPECT_EQ(proxy.head(),
               "CONNECT " + server.address() + " HTTP/1.1\r\nHost: " + server.address() + "\r\n\r\n");
@@ -182,7 +182,7 @@ TEST(HttpsProxyConnectorTest, TargetWithoutPortGetsPort80) {
         webtask::HttpsProxyConnector connector(
             qk::net::SocketAddress(qk::net::IpAddress(0x7F000001u), proxy.port()));
         qk::net::Socket socket;
-        EXPECT_FALSE(connector.connect(text(c.server), &socket, 3000));
+        EXPECT_FALSE(connector.connect(toCoreString(c.server), &socket, 3000));
         EXPECT_FALSE(socket.isValid());
         std::string target = c.target;
         EXPECT_EQ(proxy.head(), "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");

@@ -18,7 +18,7 @@ TEST(ForwardLogTest, MasksTheKeyBehindItsFirstFourUnits) {
         {u"密钥密钥密钥", u"密钥密钥***"},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(ForwardLog::maskKey(c.key) == c.shown) << qk::test::utf8(c.key);
+        EXPECT_TRUE(ForwardLog::maskKey(c.key) == c.shown) << qk::test::toUtf8(c.key);
 }
 
 TEST(ForwardLogTest, WritesTheLineWithTheMaskedKey) {

@@ -17,7 +17,7 @@
 
 using qk::test::LocalTcpPeer;
 using qk::test::StandInServer;
-using qk::test::text;
+using qk::test::toCoreString;
 using webtask::TcpForwardChannel;
 using webtask::TcpForwardChannelManager;
 using webtask::TcpTunnelChannel;
@@ -43,8 +43,8 @@ protected:
         m_timings.requestTimeoutMs = 2000;
         m_timings.connectTimeoutMs = 2000;
         bool bound = m_runner.call([this] {
-            m_tunnel =
-                std::make_unique<OpenTunnel>(text(m_server.address()), qk::net::URL::empty(), m_timings);
+            m_tunnel = std::make_unique<OpenTunnel>(toCoreString(m_server.address()), qk::net::URL::empty(),
+                                                    m_timings);
             m_manager =
                 std::make_unique<TcpForwardChannelManager>(m_tunnel->selector(), m_tunnel.get(), m_timings);
             _wire();

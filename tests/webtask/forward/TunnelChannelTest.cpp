@@ -10,7 +10,7 @@
 #include "tests/webtask/support/StandInServer.h"
 
 using qk::test::StandInServer;
-using qk::test::text;
+using qk::test::toCoreString;
 using webtask::ForwardTimings;
 using webtask::TunnelChannel;
 using Clock = std::chrono::steady_clock;
@@ -25,8 +25,8 @@ protected:
         m_timings.connectTimeoutMs = 2000;
     }
     std::unique_ptr<TunnelChannel> connect() {
-        auto tunnel =
-            std::make_unique<TunnelChannel>(text(m_server.address()), qk::net::URL::empty(), m_timings);
+        auto tunnel = std::make_unique<TunnelChannel>(toCoreString(m_server.address()), qk::net::URL::empty(),
+                                                      m_timings);
         m_conn = m_server.accept();
         return tunnel;
     }
@@ -173,7 +173,7 @@ TEST_F(TunnelChannelTest, BindWithoutSleepMeansNoSleep) {
 
 TEST_F(TunnelChannelTest, ConnectFailureLeavesADeadChannel) {
     std::string address = "127.0.0.1:" + std::to_string(qk::test::refusedPort());
-    TunnelChannel tunnel(text(address), qk::net::URL::empty(), m_timings);
+    TunnelChannel tunnel(toCoreString(address), qk::net::URL::empty(), m_timings);
     EXPECT_FALSE(tunnel.isConnected());
     EXPECT_FALSE(tunnel.bind(u"key"));
     EXPECT_FALSE(tunnel.ping());
@@ -183,7 +183,8 @@ TEST_F(TunnelChannelTest, ConnectFailureLeavesADeadChannel) {
 
     TunnelChannel empty(u"", qk::net::URL::empty(), m_timings);
     EXPECT_FALSE(empty.isConnected());
-    TunnelChannel otherScheme(text(m_server.address()), qk::net::URL(u"http://127.0.0.1:1"), m_timings);
+    TunnelChannel otherScheme(toCoreString(m_server.address()), qk::net::URL(u"http://127.0.0.1:1"),
+                              m_timings);
     EXPECT_FALSE(otherScheme.isConnected());
 }
 

@@ -8,19 +8,19 @@
 #include "tests/support/TestText.h"
 
 using qk::core::Binary;
-using qk::test::binary;
-using qk::test::bytes;
+using qk::test::toBytes;
+using qk::test::toCoreBinary;
 using webtask::TunnelValue;
 
 TEST(TunnelValueTest, WritesDecimalBooleanAndAddressText) {
-    EXPECT_EQ(bytes(TunnelValue::fromInt(131072)), "131072");
-    EXPECT_EQ(bytes(TunnelValue::fromInt(-5)), "-5");
-    EXPECT_EQ(bytes(TunnelValue::fromLong(9007199254740993LL)), "9007199254740993");
-    EXPECT_EQ(bytes(TunnelValue::fromBool(true)), "true");
-    EXPECT_EQ(bytes(TunnelValue::fromBool(false)), "false");
+    EXPECT_EQ(toBytes(TunnelValue::fromInt(131072)), "131072");
+    EXPECT_EQ(toBytes(TunnelValue::fromInt(-5)), "-5");
+    EXPECT_EQ(toBytes(TunnelValue::fromLong(9007199254740993LL)), "9007199254740993");
+    EXPECT_EQ(toBytes(TunnelValue::fromBool(true)), "true");
+    EXPECT_EQ(toBytes(TunnelValue::fromBool(false)), "false");
     qk::net::SocketAddress address(qk::net::IpAddress(0xCB007107u), 65535);
-    EXPECT_EQ(bytes(TunnelValue::fromAddress(address)), "203.0.113.7:65535");
-    EXPECT_EQ(bytes(TunnelValue::fromText(u"密钥")), "\xE5\xAF\x86\xE9\x92\xA5");
+    EXPECT_EQ(toBytes(TunnelValue::fromAddress(address)), "203.0.113.7:65535");
+    EXPECT_EQ(toBytes(TunnelValue::fromText(u"密钥")), "\xE5\xAF\x86\xE9\x92\xA5");
 }
 
 TEST(TunnelValueTest, ReadsNumbersByTheDecimalRules) {
@@ -40,9 +40,9 @@ TEST(TunnelValueTest, ReadsNumbersByTheDecimalRules) {
         {"-99999999999999999999", LLONG_MIN},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TunnelValue::toLong(binary(c.text)), c.value) << c.text;
-    EXPECT_EQ(TunnelValue::toInt(binary("99999999999")), INT_MAX);
-    EXPECT_EQ(TunnelValue::toInt(binary("-99999999999")), INT_MIN);
+        EXPECT_EQ(TunnelValue::toLong(toCoreBinary(c.text)), c.value) << c.text;
+    EXPECT_EQ(TunnelValue::toInt(toCoreBinary("99999999999")), INT_MAX);
+    EXPECT_EQ(TunnelValue::toInt(toCoreBinary("-99999999999")), INT_MIN);
     EXPECT_EQ(TunnelValue::toInt(Binary::EMPTY), 0);
 }
 
@@ -60,13 +60,13 @@ TEST(TunnelValueTest, ReadsAddressesAtTheFirstColon) {
         {"10.0.0.1:1:2", 0x0A000001u, 1},
     };
     for (const Case& c : cases) {
-        qk::net::SocketAddress address = TunnelValue::toAddress(binary(c.text));
+        qk::net::SocketAddress address = TunnelValue::toAddress(toCoreBinary(c.text));
         EXPECT_EQ(address.ip.value, c.ip) << c.text;
         EXPECT_EQ(address.port, c.port) << c.text;
     }
 }
 
 TEST(TunnelValueTest, ReadsTextWithoutItsByteOrderMark) {
-    EXPECT_TRUE(TunnelValue::toText(binary("\xEF\xBB\xBFok")) == u"ok");
+    EXPECT_TRUE(TunnelValue::toText(toCoreBinary("\xEF\xBB\xBFok")) == u"ok");
     EXPECT_TRUE(TunnelValue::toText(Binary::EMPTY).isEmpty());
 }

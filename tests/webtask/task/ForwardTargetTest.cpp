@@ -23,7 +23,7 @@ TEST(ForwardTargetTest, ParsesHostAndPortWithTheLoopbackRule) {
     };
     for (const Case& c : cases) {
         SocketAddress target =
-            webtask::parseForwardTarget(qk::test::text(c.local), SocketAddress(IpAddress(c.peer), 9));
+            webtask::parseForwardTarget(qk::test::toCoreString(c.local), SocketAddress(IpAddress(c.peer), 9));
         EXPECT_EQ(target.ip.value, c.ip) << c.local;
         EXPECT_EQ(target.port, c.port) << c.local;
     }

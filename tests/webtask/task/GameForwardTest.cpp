@@ -9,7 +9,7 @@
 #include "tests/webtask/task/TaskTestSupport.h"
 #include "webtask/task/ForwardTask.h"
 
-using qk::test::text;
+using qk::test::toCoreString;
 using webtask::GameForward;
 
 TEST(GameForwardTest, WithoutATaskThereIsNoDelayAndNoConnections) {
@@ -28,7 +28,7 @@ TEST(GameForwardTest, StartRunsOneTcpTaskToTheLocalPortAndRefusesASecond) {
     qk::test::StandInServer server;
     server.answerBindAndPing();
     GameForward forward(qk::test::shortTimings());
-    ASSERT_TRUE(forward.start(text(server.address()), u"game-key-1", 25565));
+    ASSERT_TRUE(forward.start(toCoreString(server.address()), u"game-key-1", 25565));
     ASSERT_TRUE(forward.isRunning());
     EXPECT_FALSE(forward.start(u"127.0.0.1:2", u"other-key", 1));
     // One task, whatever the refused start asked for.
@@ -53,7 +53,7 @@ TEST(GameForwardTest, ForwardRelaysToTheLocalPortOnLoopback) {
     qk::test::LocalTcpPeer game;
     server.answerBindAndPing();
     GameForward forward(qk::test::shortTimings());
-    ASSERT_TRUE(forward.start(text(server.address()), u"game-key-1", game.port()));
+    ASSERT_TRUE(forward.start(toCoreString(server.address()), u"game-key-1", game.port()));
     int conn = server.accept();
     ASSERT_EQ(server.expect(conn).cmd(), "bind");
     server.send(conn, {{"do", "channel_connect"}, {"cid", "1"}, {"orig_addr", "203.0.113.7:5000"}});
@@ -75,7 +75,7 @@ TEST(GameForwardTest, DestructionStopsTheForwardAndWaitsForItsThread) {
     int conn = 0;
     {
         GameForward forward(qk::test::shortTimings());
-        ASSERT_TRUE(forward.start(text(server.address()), u"game-key-1", 25565));
+        ASSERT_TRUE(forward.start(toCoreString(server.address()), u"game-key-1", 25565));
         conn = server.accept();
         ASSERT_GT(conn, 0);
         ASSERT_TRUE(qk::test::waitFor([&] { return forward.delay() >= 0; }));

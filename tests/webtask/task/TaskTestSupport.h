@@ -22,10 +22,10 @@ inline webtask::ForwardTimings shortTimings() {
 inline webtask::ForwardOption makeOption(const std::string& server, const std::string& key,
                                          const std::string& protocol, const std::string& local) {
     webtask::ForwardOption option;
-    option.server = text(server);
-    option.key = text(key);
-    option.protocol = text(protocol);
-    option.localAddress = text(local);
+    option.server = toCoreString(server);
+    option.key = toCoreString(key);
+    option.protocol = toCoreString(protocol);
+    option.localAddress = toCoreString(local);
     return option;
 }
 
