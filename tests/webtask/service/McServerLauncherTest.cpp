@@ -1,0 +1,317 @@
+#include "webtask/service/McServerLauncher.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/platform/CodePage.h"
+#include "tests/support/CorePrinters.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
+#include "tests/webtask/support/ChildProcesses.h"
+#include "tests/webtask/support/FakeJava.h"
+
+using qk::core::Array;
+using qk::core::String;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
+using webtask::McServerLauncher;
+
+namespace {
+
+const char* const READY = "Done (1.234s)! For help, type \"help\" or \"?\"";
+
+class McServerLauncherTest : public qk::test::SandboxTest {
+protected:
+    void SetUp() override {
+        m_java = qk::test::makeFakeJavaHome(m_sandbox.file("jre"));
+        m_jar = m_sandbox.write("server/server.jar", "jar");
+        m_record = m_sandbox.file("record.txt");
+    }
+
+    // The fake runtime's settings; every run records what it got.
+    void configure(const std::string& settings) {
+        qk::test::configureFakeJava(m_sandbox.file("jre"), "record=" + m_record + "\nport=0\n" + settings);
+    }
+
+    void usePrefix(McServerLauncher* launcher, const std::string& options = "-Xmx512M") {
+        Array<String> arguments;
+        arguments.append(toCoreString(m_java));
+        arguments.append(toCoreString(options));
+        launcher->setCommandPrefix(
+            String(u"\"") + toCoreString(m_java) + u"\" " + toCoreString(options) + u" ", arguments);
+    }
+
+    // Lines as they come, until one contains the text (or 10 s pass).
+    std::vector<std::string> readUntil(McServerLauncher* launcher, const std::string& wanted) {
+        std::vector<std::string> lines;
+        qk::test::waitFor(
+            [&] {
+                for (String line = launcher->readLine(); !line.isEmpty(); line = launcher->readLine()) {
+                    lines.push_back(toUtf8(line));
+                    if (lines.back().find(wanted) != std::string::npos) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            std::chrono::milliseconds(10000));
+        return lines;
+    }
+
+    static bool contains(const std::vector<std::string>& lines, const std::string& wanted) {
+        for (const std::string& line : lines) {
+            if (line.find(wanted) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The port of the "Starting Minecraft server on *:N" line.
+    static int announcedPort(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            size_t at = line.find("server on *:");
+            if (at != std::string::npos) {
+                return std::stoi(line.substr(at + 12));
+            }
+        }
+        return -1;
+    }
+
+    std::string recorded() const { return qk::test::Sandbox::read(m_record); }
+
+    std::string m_java;
+    std::string m_jar;
+    std::string m_record;
+};
+
+} // namespace
+
+TEST_F(McServerLauncherTest, TheCommandLineIsThePrefixAndTheJarPart) {
+    EXPECT_EQ(
+        McServerLauncher::commandLine(u"\"C:\\J\\bin\\java.exe\"  -Dlog4j.skipJansi=true -Xmn128M -Xmx1024M ",
+                                      u"C:\\S\\server/a.jar", u""),
+        String(u"\"C:\\J\\bin\\java.exe\"  -Dlog4j.skipJansi=true -Xmn128M -Xmx1024M  -jar "
+               u"\"C:\\S\\server/a.jar\" nogui "));
+    EXPECT_EQ(McServerLauncher::commandLine(u"\"java\" ", u"/s/a.jar", u"--port 25566"),
+              String(u"\"java\"  -jar \"/s/a.jar\" nogui --port 25566"));
+}
+
+TEST_F(McServerLauncherTest, StartIsRefusedWithoutAPrefix) {
+    configure("");
+    McServerLauncher launcher(u"");
+    EXPECT_FALSE(launcher.start(toCoreString(m_jar), u""));
+    EXPECT_FALSE(launcher.isRunning());
+    EXPECT_EQ(launcher.readLine(), String());
+    EXPECT_EQ(launcher.getPort(), -1);
+    EXPECT_EQ(launcher.probeListenPort(), -1);
+    launcher.writeLine(u"stop");
+    launcher.terminate();
+}
+
+TEST_F(McServerLauncherTest, RunsTheJarInItsFolderWithEachArgumentWhole) {
+    configure("");
+    const std::string jar = m_sandbox.write("my server/a \"quoted\" core.jar", "jar");
+    McServerLauncher launcher(u"");
+    usePrefix(&launcher, "-Xmx1G");
+    ASSERT_TRUE(launcher.start(toCoreString(jar), u"--world \"my world\" --port 1"));
+    readUntil(&launcher, READY);
+    EXPECT_EQ(recorded().substr(0, recorded().find("cwd:")),
+              "arg:-Xmx1G\narg:-jar\narg:" + jar +
+                  "\narg:nogui\narg:--world\narg:my world\narg:--port\narg:1\n");
+    EXPECT_NE(recorded().find("cwd:" + m_sandbox.file("my server") + "\n"), std::string::npos);
+}
+
+TEST_F(McServerLauncherTest, APrefixGivenAsTextIsSplitAtBlanksOutsideQuotes) {
+    configure("");
+    const std::string home = m_sandbox.file("Program Files/jre");
+    const std::string java = qk::test::makeFakeJavaHome(home, "record=" + m_record + "\nport=0\n");
+    McServerLauncher launcher(String(u"\"") + toCoreString(java) + u"\"  -Xmx512M -Xmn128M ");
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    readUntil(&launcher, READY);
+    EXPECT_EQ(recorded().substr(0, recorded().find("cwd:")),
+              "arg:-Xmx512M\narg:-Xmn128M\narg:-jar\narg:" + m_jar + "\narg:nogui\n");
+}
+
+TEST_F(McServerLauncherTest, StartIsRefusedWhileTheServerRuns) {
+    configure("");
+    McServerLauncher launcher(u"");
+    usePrefix(&launcher);
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    const int pid = launcher.pid();
+    EXPECT_FALSE(launcher.start(toCoreString(m_jar), u""));
+    EXPECT_EQ(launcher.pid(), pid);
+    // The running server's pipes are untouched: its output still comes.
+    EXPECT_TRUE(contains(readUntil(&launcher, READY), READY));
+}
+
+TEST_F(McServerLauncherTest, OutputComesALineAtATimeTrimmed) {
+    configure("crash_after_ms=0\ncrash_tail=   abc  \\r\\ndef\n");
+    McServerLauncher launcher(u"");
+    usePrefix(&launcher);
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    const std::vector<std::string> lines = readUntil(&launcher, "abc");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("]: Starting minecraft server version 1.7.10"), std::string::npos);
+    EXPECT_EQ(lines.front()[0], '[');
+    EXPECT_EQ(lines.back(), "abc");
+    ASSERT_TRUE(qk::test::waitFor([&] { return !launcher.isRunning(); }));
+    // "def" has no line feed: it stays buffered.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(launcher.readLine(), String());
+    }
+}
+
+TEST_F(McServerLauncherTest, ANewRunDoesNotInheritTheLastRunsUnfinishedLine) {
+    configure("crash_after_ms=0\ncrash_tail=half a line\n");
+    McServerLauncher launcher(u"");
+    usePrefix(&launcher);
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    readUntil(&launcher, READY);
+    ASSERT_TRUE(qk::test::waitFor([&] { return !launcher.isRunning(); }));
+    // Drain what the pipe still holds, "half a line" among it.
+    for (int i = 0; i < 10; ++i) {
+        launcher.readLine();
+    }
+
+    configure("");
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    const std::vector<std::string> lines = readUntil(&launcher, READY);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().find("half"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find("Starting minecraft server"), std::string::npos) << lines.front();
+}
+
+TEST_F(McServerLauncherTest, CommandsGoInTheOemCodePageEndedByCrLf) {
+    configure("");
+    qk::core::platform::setLegacyCharset("GBK");
+    {
+        McServerLauncher launcher(u"");
+        usePrefix(&launcher);
+        ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+        readUntil(&launcher, READY);
+        launcher.writeLine(u"say 你好");
+        launcher.writeLine(u"");
+        launcher.writeLine(u"list");
+        // The server's answer comes back in the same code page.
+        const std::vector<std::string> lines = readUntil(&launcher, "players online");
+        EXPECT_TRUE(contains(lines, "[Server] 你好"));
+    }
+    qk::core::platform::setLegacyCharset(nullptr);
+    EXPECT_NE(recorded().find("command:say \xC4\xE3\xBA\xC3\\r\ncommand:\\r\ncommand:list\\r\n"),
+              std::string::npos)
+        << recorded();
+}
+
+TEST_F(McServerLauncherTest, StopEndsTheServerAndLaterWritesAreHarmless) {
+    configure("");
+    McServerLauncher launcher(u"");
+    usePrefix(&launcher);
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    readUntil(&launcher, READY);
+    launcher.writeLine(u"stop");
+    EXPECT_TRUE(contains(readUntil(&launcher, "Saving worlds"), "Stopping server"));
+    ASSERT_TRUE(qk::test::waitFor([&] { return !launcher.isRunning(); }));
+    EXPECT_EQ(launcher.getPort(), -1);
+    // The reader has gone: each write fails, none ends this process.
+    launcher.writeLine(u"say anyone?");
+    launcher.writeLine(String(200000, u'x'));
+    launcher.writeLine(u"stop");
+    EXPECT_NE(recorded().find("exit:0"), std::string::npos);
+}
+
+TEST_F(McServerLauncherTest, ThePortOfAnIpv4OrIpv6ListenerIsFound) {
+    struct Case {
+        const char* settings;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"bind=0.0.0.0\n", "IPv4 any address"},
+        {"bind=127.0.0.1\n", "IPv4 loopback"},
+        {"bind=::\n", "dual stack"},
+        {"bind=::\nv6only=1\n", "IPv6 only: the connect check fails, the table decides"},
+    };
+    for (const Case& c : cases) {
+        configure(c.settings);
+        McServerLauncher launcher(u"");
+        usePrefix(&launcher);
+        ASSERT_TRUE(launcher.start(toCoreString(m_jar), u"")) << c.name;
+        const int port = announcedPort(readUntil(&launcher, READY));
+        ASSERT_GT(port, 0) << c.name;
+        EXPECT_EQ(launcher.probeListenPort(), port) << c.name;
+        EXPECT_EQ(launcher.getPort(), port) << c.name;
+        // Asked again: the same port, whether the check or the table answers.
+        EXPECT_EQ(launcher.getPort(), port) << c.name;
+    }
+}
+
+TEST_F(McServerLauncherTest, BeforeTheServerListensThereIsNoPort) {
+    configure("start_delay_ms=3000\n");
+    McServerLauncher launcher(u"");
+    usePrefix(&launcher);
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    readUntil(&launcher, "Default game type");
+    EXPECT_EQ(launcher.getPort(), -1);
+    const int port = announcedPort(readUntil(&launcher, READY));
+    EXPECT_EQ(launcher.getPort(), port);
+}
+
+TEST_F(McServerLauncherTest, ARestartedServerGetsItsNewPort) {
+    configure("");
+    McServerLauncher launcher(u"");
+    usePrefix(&launcher);
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    const int first = announcedPort(readUntil(&launcher, READY));
+    ASSERT_EQ(launcher.getPort(), first);
+    launcher.terminate();
+    EXPECT_FALSE(launcher.isRunning());
+    EXPECT_EQ(launcher.getPort(), -1);
+
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    const int second = announcedPort(readUntil(&launcher, READY));
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(launcher.getPort(), second);
+}
+
+TEST_F(McServerLauncherTest, TerminateAndTheDestructorKillTheServerAndLeaveNoZombie) {
+    configure("ignore_stop=1\n");
+    int pid = -1;
+    {
+        McServerLauncher launcher(u"");
+        usePrefix(&launcher);
+        ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+        readUntil(&launcher, READY);
+        pid = launcher.pid();
+        launcher.terminate();
+        EXPECT_FALSE(launcher.isRunning());
+        EXPECT_TRUE(qk::test::waitFor([&] { return !qk::test::processAlive(pid); }));
+
+        ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+        readUntil(&launcher, READY);
+        pid = launcher.pid();
+        launcher.writeLine(u"stop");
+    }
+    EXPECT_TRUE(qk::test::waitFor([&] { return !qk::test::processAlive(pid); }));
+    EXPECT_TRUE(qk::test::waitFor([] { return qk::test::childProcesses().empty(); }));
+}
+
+TEST_F(McServerLauncherTest, AFloodOfLinesArrivesWholeAndInOrder) {
+    configure("flood_lines=20000\n");
+    McServerLauncher launcher(u"");
+    usePrefix(&launcher);
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    const std::vector<std::string> lines = readUntil(&launcher, "flood line 20000");
+    int expected = 1;
+    for (const std::string& line : lines) {
+        const size_t at = line.find("flood line ");
+        if (at != std::string::npos) {
+            ASSERT_EQ(std::stoi(line.substr(at + 11)), expected) << line;
+            ++expected;
+        }
+    }
+    EXPECT_EQ(expected, 20001);
+}
