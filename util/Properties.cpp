@@ -93,6 +93,17 @@ bool Properties::set(const String& key, const String& value) {
     return _save();
 }
 
+void Properties::assign(const core::Dictionary<String>& entries) {
+    m_expanded.clear();
+    m_raw.clear();
+    for (const auto& [key, value] : entries) {
+        if (_readsBack(key, value)) {
+            m_expanded[key] = _expand(value);
+            m_raw[key] = value;
+        }
+    }
+}
+
 bool Properties::_readsBack(const String& key, const String& value) {
     // The brace encoder knows which entries read back; it leaves the others out.
     core::Dictionary<String> single;

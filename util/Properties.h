@@ -31,6 +31,13 @@ public:
     // value and the old file is left as it was.
     bool set(const core::String& key, const core::String& value);
 
+    // Replaces every entry in memory and leaves the file alone: for a caller
+    // that writes the file in a form of its own and could not. Entries that
+    // would not read back are left out, as a save would lose them.
+    void assign(const core::Dictionary<core::String>& entries);
+    // Every entry, values expanded as `get` serves them.
+    const core::Dictionary<core::String>& entries() const { return m_expanded; }
+
     const core::String& path() const { return m_path; }
 
 private:

@@ -124,4 +124,24 @@ TEST_F(PropertiesTest, FailedWriteKeepsMemoryAndReportsIt) {
     EXPECT_EQ(toUtf8(properties.get(String(u"k"))), "v");
 }
 
+TEST_F(PropertiesTest, AssignReplacesMemoryAndLeavesTheFile) {
+    const std::string path = m_sandbox.write("config.cfg", "old{1}");
+    Properties properties(text(path));
+    qk::core::Dictionary<String> entries;
+    entries[String(u"new")] = String(u"%APP_DIR%/x");
+    entries[String(u"bad key")] = String(u"lost");
+    entries[String(u"open")] = String(u"{");
+    properties.assign(entries);
+    EXPECT_EQ(qk::test::Sandbox::read(path), "old{1}");
+    EXPECT_TRUE(properties.get(String(u"old")).isEmpty());
+    const std::string appDir = utf8(qk::core::System::applicationDirectory());
+    EXPECT_EQ(utf8(properties.get(String(u"new"))), appDir + "/x");
+    ASSERT_EQ(properties.entries().count(), 1);
+    EXPECT_EQ(utf8(properties.entries().value(String(u"new"))), appDir + "/x");
+
+    // The next change writes what memory holds, the placeholder kept.
+    ASSERT_TRUE(properties.set(String(u"k"), String(u"v")));
+    EXPECT_EQ(qk::test::Sandbox::read(path), "k{v}\r\nnew{%APP_DIR%/x}\r\n");
+}
+
 } // namespace

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/webtask/support/StandInProcess.h"
+
 namespace qk::test {
 
 // One package as the stand-in saw it: key to raw value bytes. Empty with a
@@ -44,86 +46,20 @@ struct StandInPackage {
     bool has(const std::string& key) const { return values.count(key) != 0; }
 };
 
-inline std::string toHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-inline std::string fromHex(const std::string& hex) {
-    std::string out;
-    out.reserve(hex.size() / 2);
-    auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(nibble(hex[i]) * 16 + nibble(hex[i + 1]));
-    return out;
-}
-
 class StandInServer {
 public:
     using Values = std::vector<std::pair<std::string, std::string>>;
 
-    StandInServer() {
-        std::string script = std::string(__FILE__);
-        script = script.substr(0, script.rfind('/')) + "/tunnel_stand_in.py";
-        int toChild[2], fromChild[2];
-        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(toChild[0], 0);
-            dup2(fromChild[1], 1);
-            // The system interpreter: a per-user shim may not be set up for
-            // the account that runs the tests.
-            execl("/usr/bin/python3", "python3", "-u", script.c_str(), static_cast<char*>(nullptr));
-            execlp("python3", "python3", "-u", script.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        m_in = toChild[1];
-        m_out = fromChild[0];
-        std::string first = _readLine(10000);
-        if (first.rfind("port ", 0) == 0)
-            m_port = std::stoi(first.substr(5));
-    }
-    ~StandInServer() {
-        if (m_in >= 0) {
-            std::string quit = "quit\n";
-            (void)!write(m_in, quit.data(), quit.size());
-            ::close(m_in);
-        }
-        if (m_pid > 0) {
-            int status = 0;
-            for (int i = 0; i < 200 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (waitpid(m_pid, &status, WNOHANG) == 0) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &status, 0);
-            }
-        }
-        if (m_out >= 0)
-            ::close(m_out);
-    }
+    StandInServer() : m_process("tunnel_stand_in.py") {}
     StandInServer(const StandInServer&) = delete;
     StandInServer& operator=(const StandInServer&) = delete;
 
-    int port() const { return m_port; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+    int port() const { return m_process.port(); }
+    std::string address() const { return m_process.address(); }
 
     // One command line, one answer line; the answer waits at most
     // waitMs plus a margin for the command's own time-out.
-    std::string command(const std::string& line, int waitMs = 0) {
-        std::string text = line + "\n";
-        if (write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-            return "error write";
-        return _readLine(waitMs + 10000);
-    }
+    std::string command(const std::string& line, int waitMs = 0) { return m_process.command(line, waitMs); }
 
     // Connection id of the next client, or 0.
     int accept(int ms = 5000) {
@@ -228,36 +164,7 @@ private:
             out += " " + kv.first + "=" + toHex(kv.second);
         return out;
     }
-    std::string _readLine(int ms) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            size_t nl = m_buffer.find('\n');
-            if (nl != std::string::npos) {
-                std::string line = m_buffer.substr(0, nl);
-                m_buffer.erase(0, nl + 1);
-                return line;
-            }
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            deadline - std::chrono::steady_clock::now())
-                                            .count());
-            if (left <= 0 || m_out < 0)
-                return "error timeout";
-            pollfd p{m_out, POLLIN, 0};
-            if (poll(&p, 1, left) <= 0)
-                continue;
-            char chunk[65536];
-            ssize_t n = read(m_out, chunk, sizeof chunk);
-            if (n <= 0)
-                return "error eof";
-            m_buffer.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-    int m_port = 0;
-    std::string m_buffer;
+    StandInProcess m_process;
 };
 
 // A local TCP listener on 127.0.0.1 that accepts connections on a thread of
@@ -454,19 +361,6 @@ inline void sendStrayDatagram(int port, const std::string& data) {
     addr.sin_port = htons(static_cast<uint16_t>(port));
     sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::close(fd);
-}
-
-// A port on 127.0.0.1 where nothing listens (bound, never listened, closed).
-inline int refusedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 // Deterministic bytes for order checks.

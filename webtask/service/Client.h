@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/Array.h"
+#include "core/Binary.h"
+#include "core/String.h"
+#include "util/Properties.h"
+#include "webtask/service/ApiClient.h"
+#include "webtask/service/IContext.h"
+#include "webtask/util/Paths.h"
+
+namespace webtask {
+
+// The application context without its window: the named paths, the three
+// settings files, the web-API client, and the start-up care of the settings
+// (the client sign, a stale Java path, heap options left in the Java
+// parameters), the reload of the server-provided configuration, the version
+// comparisons and the single-instance signal. The window-facing operations
+// of IContext stay abstract; the program completes them with its main window
+// and a tool or a test with its own stand-ins.
+//
+// No lock: the constructor and the accessors run on the owner's thread;
+// loadConfig may run on a worker thread while nothing else reads the
+// configuration.
+class Client : public IContext {
+public:
+    static constexpr char16_t CLIENT_SIGN_KEY[] = u"client.sign";
+    static constexpr char16_t JAVA_PATH_KEY[] = u"java.path";
+    static constexpr char16_t JAVA_PARAMS_KEY[] = u"java.params";
+    static constexpr char16_t NEW_VERSION_KEY[] = u"new_version";
+    static constexpr char16_t MIN_VERSION_KEY[] = u"min_version";
+    static constexpr char16_t RC_SERVERS_URL_KEY[] = u"rc_servers_url";
+    static constexpr char16_t UPGRADE_URL_KEY[] = u"upgrade_url";
+    // What the single-instance signal file holds.
+    static constexpr char ACTIVATION_SIGNAL[] = "ACTIVED";
+
+    // Loads the configuration, program and user settings (in that order),
+    // builds the web-API client on API_URL, creates the client sign on the
+    // first start and hands it to the web-API client, empties a java.path
+    // that names no file and cleans the Java parameters. The paths are
+    // copied.
+    explicit Client(const Paths& where = paths());
+    ~Client() override;
+
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    const Paths& getPaths() override;
+    qk::util::Properties& getConfig() override;
+    qk::util::Properties& getAppProperties() override;
+    qk::util::Properties& getUserProperties() override;
+    ApiClient& getApiClient() override;
+
+    // Fetches the server-provided configuration and writes it over
+    // CONFIG_FILE in key order with nothing between the entries, then reads
+    // the file back. False when the web API fails (the configuration and the
+    // file stay as they were) and when the file cannot be written: the
+    // configuration then answers the fetched values from memory. error, when
+    // given, receives the reason on failure.
+    bool loadConfig(qk::core::String* error = nullptr);
+    // Removes the first "-Xmn" and the first "-Xmx" option from java.params.
+    void cleanJavaParams();
+    // Whether the server offers a version above this one (new_version).
+    bool hasNewVersion();
+    // Whether the oldest version the server accepts (min_version) is above
+    // this one.
+    bool isBelowMinVersion();
+
+    // params without its first "-Xmn" option, then without its first "-Xmx"
+    // option (each cut up to and including the next blank, or to the end),
+    // trimmed.
+    static qk::core::String withoutHeapOptions(const qk::core::String& params);
+    // The package names of the resource server's index.txt: the body as
+    // UTF-8, trimmed, split at CR LF (empty lines stay), each line without its
+    // last extension (a line without "." gives an empty name). names is
+    // replaced; nothing happens when it is null.
+    static void parseResourceIndex(const qk::core::Binary& body, qk::core::Array<qk::core::String>* names);
+
+    // The single-instance signal: a second instance sets it, the running one
+    // tests and clears it.
+    static bool hasActivationSignal(const Paths& where = paths());
+    static void setActivationSignal(bool on, const Paths& where = paths());
+
+private:
+    bool _isAbove(const char16_t* configKey);
+
+    const Paths m_paths;
+    qk::util::Properties m_config;
+    qk::util::Properties m_appProperties;
+    qk::util::Properties m_userProperties;
+    ApiClient m_apiClient;
+};
+
+} // namespace webtask
