@@ -126,7 +126,7 @@ TEST_F(PropertiesTest, FailedWriteKeepsMemoryAndReportsIt) {
 
 TEST_F(PropertiesTest, AssignReplacesMemoryAndLeavesTheFile) {
     const std::string path = m_sandbox.write("config.cfg", "old{1}");
-    Properties properties(text(path));
+    Properties properties(toCoreString(path));
     qk::core::Dictionary<String> entries;
     entries[String(u"new")] = String(u"%APP_DIR%/x");
     entries[String(u"bad key")] = String(u"lost");
@@ -134,10 +134,10 @@ TEST_F(PropertiesTest, AssignReplacesMemoryAndLeavesTheFile) {
     properties.assign(entries);
     EXPECT_EQ(qk::test::Sandbox::read(path), "old{1}");
     EXPECT_TRUE(properties.get(String(u"old")).isEmpty());
-    const std::string appDir = utf8(qk::core::System::applicationDirectory());
-    EXPECT_EQ(utf8(properties.get(String(u"new"))), appDir + "/x");
+    const std::string appDir = toUtf8(qk::core::System::applicationDirectory());
+    EXPECT_EQ(toUtf8(properties.get(String(u"new"))), appDir + "/x");
     ASSERT_EQ(properties.entries().count(), 1);
-    EXPECT_EQ(utf8(properties.entries().value(String(u"new"))), appDir + "/x");
+    EXPECT_EQ(toUtf8(properties.entries().value(String(u"new"))), appDir + "/x");
 
     // The next change writes what memory holds, the placeholder kept.
     ASSERT_TRUE(properties.set(String(u"k"), String(u"v")));

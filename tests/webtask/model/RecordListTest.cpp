@@ -13,12 +13,12 @@ namespace {
 
 using qk::core::Any;
 using qk::core::Array;
-using qk::test::text;
+using qk::test::toCoreString;
 using webtask::RecordList;
 
 Any value(const std::string& json) {
     Any out;
-    EXPECT_TRUE(qk::core::JSON::decode(text(json), &out)) << json;
+    EXPECT_TRUE(qk::core::JSON::decode(toCoreString(json), &out)) << json;
     return out;
 }
 

@@ -16,12 +16,12 @@ namespace {
 
 using qk::core::Any;
 using qk::core::Dictionary;
-using qk::test::text;
-using qk::test::utf8;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
 
 Dictionary<Any> object(const std::string& json) {
     Dictionary<Any> out;
-    EXPECT_TRUE(qk::core::JSON::decode(text(json), &out)) << json;
+    EXPECT_TRUE(qk::core::JSON::decode(toCoreString(json), &out)) << json;
     return out;
 }
 
@@ -31,9 +31,9 @@ TEST(TunnelServerTest, FillsEveryFieldAndConvertsOtherTypes) {
                R"("connect_port":7000,"extra":1})"));
     EXPECT_EQ(server.id, 7);
     EXPECT_TRUE(server.is_active);
-    EXPECT_EQ(utf8(server.caption), "华东");
-    EXPECT_EQ(utf8(server.domain), "t1.example");
-    EXPECT_EQ(utf8(server.connect_host), "10.0.0.1");
+    EXPECT_EQ(toUtf8(server.caption), "华东");
+    EXPECT_EQ(toUtf8(server.domain), "t1.example");
+    EXPECT_EQ(toUtf8(server.connect_host), "10.0.0.1");
     EXPECT_EQ(server.connect_port, 7000);
 
     const auto converted = webtask::TunnelServer::fromJson(
@@ -41,8 +41,8 @@ TEST(TunnelServerTest, FillsEveryFieldAndConvertsOtherTypes) {
                R"("connect_port":"7001"})"));
     EXPECT_EQ(converted.id, 9000000000LL);
     EXPECT_TRUE(converted.is_active);
-    EXPECT_EQ(utf8(converted.caption), "12");
-    EXPECT_EQ(utf8(converted.domain), "true");
+    EXPECT_EQ(toUtf8(converted.caption), "12");
+    EXPECT_EQ(toUtf8(converted.domain), "true");
     EXPECT_TRUE(converted.connect_host.isEmpty());
     EXPECT_EQ(converted.connect_port, 7001);
 }
@@ -67,11 +67,11 @@ TEST(ForwardTest, FillsElevenFieldsWithTimesAsNumbersOrText) {
     EXPECT_EQ(forward.id, 31);
     EXPECT_EQ(forward.user_id, 4);
     EXPECT_EQ(forward.tunnel_server_id, 7);
-    EXPECT_EQ(utf8(forward.tunnel_caption), "华东");
-    EXPECT_EQ(utf8(forward.tunnel_domain), "t1.example");
+    EXPECT_EQ(toUtf8(forward.tunnel_caption), "华东");
+    EXPECT_EQ(toUtf8(forward.tunnel_domain), "t1.example");
     EXPECT_EQ(forward.tunnel_bind_port, 20001);
-    EXPECT_EQ(utf8(forward.tunnel_key), "k3y-secret");
-    EXPECT_EQ(utf8(forward.tunnel_connect_host), "10.0.0.1");
+    EXPECT_EQ(toUtf8(forward.tunnel_key), "k3y-secret");
+    EXPECT_EQ(toUtf8(forward.tunnel_connect_host), "10.0.0.1");
     EXPECT_EQ(forward.tunnel_connect_port, 7000);
     EXPECT_EQ(forward.create_time.seconds(), 1700000000);
     EXPECT_EQ(forward.update_time.seconds(), 1700000060);
@@ -94,9 +94,9 @@ TEST(ForwardTest, MissingOrUnconvertibleMembersTakeEmptyValues) {
 TEST(BroadcastTest, FillsTitleUrlAndColour) {
     const auto broadcast =
         webtask::Broadcast::fromJson(object(R"({"title":"新活动","url":"http://x/?a=1","color":"#ff0000"})"));
-    EXPECT_EQ(utf8(broadcast.title), "新活动");
-    EXPECT_EQ(utf8(broadcast.url), "http://x/?a=1");
-    EXPECT_EQ(utf8(broadcast.color), "#ff0000");
+    EXPECT_EQ(toUtf8(broadcast.title), "新活动");
+    EXPECT_EQ(toUtf8(broadcast.url), "http://x/?a=1");
+    EXPECT_EQ(toUtf8(broadcast.color), "#ff0000");
     EXPECT_EQ(webtask::Broadcast::fromJson(object(R"({"title":5})")).title, qk::core::String(u"5"));
 }
 
@@ -104,8 +104,8 @@ TEST(UserTest, FillsTheFourFields) {
     const auto user =
         webtask::User::fromJson(object(R"({"id":"12","name":"demo","status":"正常","create_time":1.6e9})"));
     EXPECT_EQ(user.id, 12);
-    EXPECT_EQ(utf8(user.name), "demo");
-    EXPECT_EQ(utf8(user.status), "正常");
+    EXPECT_EQ(toUtf8(user.name), "demo");
+    EXPECT_EQ(toUtf8(user.status), "正常");
     EXPECT_EQ(user.create_time.seconds(), 1600000000);
     EXPECT_EQ(webtask::User::fromJson(Dictionary<Any>()), webtask::User());
 }

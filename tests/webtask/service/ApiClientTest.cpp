@@ -24,21 +24,22 @@ using qk::core::Dictionary;
 using qk::core::String;
 using qk::test::ApiRequest;
 using qk::test::ApiStandIn;
-using qk::test::text;
-using qk::test::utf8;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
 using webtask::ApiClient;
 
 constexpr char SIGN[] = "0123456789abcdef0123456789abcdef";
 
 class ApiClientTest : public ::testing::Test {
 protected:
-    ApiClientTest() : m_client(qk::net::URL(text("http://" + m_api.host() + "/user_api/"))) {
-        m_client.setSign(text(SIGN));
+    ApiClientTest() : m_client(qk::net::URL(toCoreString("http://" + m_api.host() + "/user_api/"))) {
+        m_client.setSign(toCoreString(SIGN));
     }
 
     void login() {
-        ASSERT_TRUE(m_client.login(text(ApiStandIn::DEMO_NAME), text(ApiStandIn::DEMO_PASSWORD), nullptr))
-            << utf8(m_client.errorMessage());
+        ASSERT_TRUE(m_client.login(toCoreString(ApiStandIn::DEMO_NAME),
+                                   toCoreString(ApiStandIn::DEMO_PASSWORD), nullptr))
+            << toUtf8(m_client.errorMessage());
     }
 
     ApiStandIn m_api;
@@ -73,20 +74,21 @@ std::vector<Call> sessionCalls() {
         {"remove_forward",
          [](ApiClient& c) { return c.removeForward(9000000001LL); },
          {{"forward_id", "9000000001"}}},
-        {"ping", [](ApiClient& c) { return c.ping(text("调试")) >= 0; }, {{"debug", "调试"}}},
+        {"ping", [](ApiClient& c) { return c.ping(toCoreString("调试")) >= 0; }, {{"debug", "调试"}}},
         {"submit_error_report",
-         [](ApiClient& c) { return c.submitErrorReport(text("报告 1")); },
+         [](ApiClient& c) { return c.submitErrorReport(toCoreString("报告 1")); },
          {{"report", "报告 1"}}},
     };
 }
 
 TEST_F(ApiClientTest, LoginPostsTheFormAndStartsTheSession) {
     String url(u"unchanged");
-    ASSERT_TRUE(m_client.login(text(ApiStandIn::DEMO_NAME), text(ApiStandIn::DEMO_PASSWORD), &url));
-    EXPECT_EQ(utf8(m_client.sessionId()).size(), 32u);
+    ASSERT_TRUE(
+        m_client.login(toCoreString(ApiStandIn::DEMO_NAME), toCoreString(ApiStandIn::DEMO_PASSWORD), &url));
+    EXPECT_EQ(toUtf8(m_client.sessionId()).size(), 32u);
     EXPECT_TRUE(url.isEmpty());
     EXPECT_EQ(m_client.errorCode(), 0);
-    EXPECT_EQ(utf8(m_client.errorMessage()), "登录成功");
+    EXPECT_EQ(toUtf8(m_client.errorMessage()), "登录成功");
 
     const ApiRequest request = m_api.last();
     EXPECT_EQ(request.method, "POST");
@@ -101,19 +103,19 @@ TEST_F(ApiClientTest, LoginPostsTheFormAndStartsTheSession) {
 TEST_F(ApiClientTest, WrongPasswordKeepsTheServersMessageAndStillGivesTheUrl) {
     m_api.set("login_url", R"("http://site.test/notice")");
     String url;
-    EXPECT_FALSE(m_client.login(text("demo"), text("wrong"), &url));
+    EXPECT_FALSE(m_client.login(toCoreString("demo"), toCoreString("wrong"), &url));
     EXPECT_EQ(m_client.errorCode(), 1);
-    EXPECT_EQ(utf8(m_client.errorMessage()), "用户名或密码错误");
-    EXPECT_EQ(utf8(url), "http://site.test/notice");
+    EXPECT_EQ(toUtf8(m_client.errorMessage()), "用户名或密码错误");
+    EXPECT_EQ(toUtf8(url), "http://site.test/notice");
     EXPECT_TRUE(m_client.sessionId().isEmpty());
 
-    ASSERT_TRUE(m_client.login(text("demo"), text("demo123"), &url));
-    EXPECT_EQ(utf8(url), "http://site.test/notice");
+    ASSERT_TRUE(m_client.login(toCoreString("demo"), toCoreString("demo123"), &url));
+    EXPECT_EQ(toUtf8(url), "http://site.test/notice");
 }
 
 TEST_F(ApiClientTest, EveryCallSendsSignVersionAndSession) {
     login();
-    const std::string session = utf8(m_client.sessionId());
+    const std::string session = toUtf8(m_client.sessionId());
     m_api.set("tunnel_servers", R"([{"id":1,"caption":"a"}])");
     for (const Call& call : sessionCalls()) {
         if (call.action == "logout") {
@@ -143,7 +145,7 @@ TEST_F(ApiClientTest, WithoutASessionCallsSendAnEmptySessionIdAndLogoutSendsNoth
 TEST_F(ApiClientTest, LogoutDropsTheSessionWhateverTheAnswer) {
     for (bool refused : {false, true}) {
         login();
-        const std::string session = utf8(m_client.sessionId());
+        const std::string session = toUtf8(m_client.sessionId());
         if (refused) {
             m_api.fail("logout", 5, "busy");
         }
@@ -175,7 +177,7 @@ TEST_F(ApiClientTest, OtherRefusalsKeepTheSessionAndReportCodeAndMessage) {
         m_api.fail(call.action, 7, "拒绝 " + call.action);
         EXPECT_FALSE(call.run(m_client)) << call.action;
         EXPECT_EQ(m_client.errorCode(), 7) << call.action;
-        EXPECT_EQ(utf8(m_client.errorMessage()), "拒绝 " + call.action);
+        EXPECT_EQ(toUtf8(m_client.errorMessage()), "拒绝 " + call.action);
         EXPECT_FALSE(m_client.sessionId().isEmpty()) << call.action;
     }
 }
@@ -186,9 +188,9 @@ TEST_F(ApiClientTest, RecordsAreFilledFromTheReplies) {
     Array<webtask::Broadcast> broadcasts;
     ASSERT_TRUE(m_client.loadBroadcasts(&broadcasts));
     ASSERT_EQ(broadcasts.count(), 2);
-    EXPECT_EQ(utf8(broadcasts[0].title), "一");
-    EXPECT_EQ(utf8(broadcasts[0].color), "#fff");
-    EXPECT_EQ(utf8(broadcasts[1].title), "二");
+    EXPECT_EQ(toUtf8(broadcasts[0].title), "一");
+    EXPECT_EQ(toUtf8(broadcasts[0].color), "#fff");
+    EXPECT_EQ(toUtf8(broadcasts[1].title), "二");
     EXPECT_TRUE(broadcasts[1].url.isEmpty());
 
     m_api.set("tunnel_servers", R"([{"id":5,"is_active":1,"caption":"线路","domain":"d.test",)"
@@ -204,10 +206,10 @@ TEST_F(ApiClientTest, RecordsAreFilledFromTheReplies) {
     ASSERT_TRUE(m_client.createForward(5, &created));
     EXPECT_EQ(m_api.last().get("tunnel_server_id"), "5");
     EXPECT_EQ(created.tunnel_server_id, 5);
-    EXPECT_EQ(utf8(created.tunnel_domain), "d.test");
-    EXPECT_EQ(utf8(created.tunnel_connect_host), "127.0.0.1");
+    EXPECT_EQ(toUtf8(created.tunnel_domain), "d.test");
+    EXPECT_EQ(toUtf8(created.tunnel_connect_host), "127.0.0.1");
     EXPECT_EQ(created.tunnel_connect_port, 7000);
-    EXPECT_EQ(utf8(created.tunnel_key).size(), 32u);
+    EXPECT_EQ(toUtf8(created.tunnel_key).size(), 32u);
     EXPECT_GT(created.create_time.seconds(), 1600000000);
 
     Array<webtask::Forward> forwards;
@@ -223,8 +225,8 @@ TEST_F(ApiClientTest, RecordsAreFilledFromTheReplies) {
     m_api.set("user", R"({"status":"VIP","create_time":"1700000100"})");
     webtask::User user;
     ASSERT_TRUE(m_client.queryCurrentUser(&user));
-    EXPECT_EQ(utf8(user.name), "demo");
-    EXPECT_EQ(utf8(user.status), "VIP");
+    EXPECT_EQ(toUtf8(user.name), "demo");
+    EXPECT_EQ(toUtf8(user.status), "VIP");
     EXPECT_EQ(user.create_time.seconds(), 1700000100);
 
     m_api.set("config", R"({"b":2,"a":"x","c":true,"d":{"e":1},"f":null})");
@@ -232,9 +234,9 @@ TEST_F(ApiClientTest, RecordsAreFilledFromTheReplies) {
     config[String(u"old")] = String(u"gone");
     ASSERT_TRUE(m_client.loadConfig(&config));
     ASSERT_EQ(config.count(), 5);
-    EXPECT_EQ(utf8(config.value(String(u"a"))), "x");
-    EXPECT_EQ(utf8(config.value(String(u"b"))), "2");
-    EXPECT_EQ(utf8(config.value(String(u"c"))), "true");
+    EXPECT_EQ(toUtf8(config.value(String(u"a"))), "x");
+    EXPECT_EQ(toUtf8(config.value(String(u"b"))), "2");
+    EXPECT_EQ(toUtf8(config.value(String(u"c"))), "true");
     EXPECT_TRUE(config.value(String(u"d")).isEmpty());
     EXPECT_TRUE(config.contains(String(u"f")));
     EXPECT_FALSE(config.contains(String(u"old")));
@@ -296,7 +298,7 @@ TEST_F(ApiClientTest, AMissingOrWronglyTypedMemberFailsWithTheRepliesCodeAndLeav
         }
         EXPECT_FALSE(ok) << c.members;
         EXPECT_EQ(m_client.errorCode(), 0) << c.members;
-        EXPECT_EQ(utf8(m_client.errorMessage()), "ok") << c.members;
+        EXPECT_EQ(toUtf8(m_client.errorMessage()), "ok") << c.members;
         EXPECT_EQ(config.count(), 1);
         EXPECT_EQ(broadcasts.count(), 1);
         EXPECT_EQ(servers.count(), 1);
@@ -310,7 +312,7 @@ TEST_F(ApiClientTest, AMissingOrWronglyTypedMemberFailsWithTheRepliesCodeAndLeav
     servers.resize(2);
     EXPECT_FALSE(m_client.enumTunnelServers(&servers));
     EXPECT_EQ(m_client.errorCode(), 0);
-    EXPECT_EQ(utf8(m_client.errorMessage()), "fine");
+    EXPECT_EQ(toUtf8(m_client.errorMessage()), "fine");
     EXPECT_EQ(servers.count(), 2);
 }
 
@@ -334,17 +336,17 @@ TEST_F(ApiClientTest, TransportFailuresReadAsMinusOneWithTheirText) {
         broadcasts.resize(3);
         EXPECT_FALSE(m_client.loadBroadcasts(&broadcasts)) << c.message;
         EXPECT_EQ(m_client.errorCode(), -1) << c.message;
-        EXPECT_EQ(utf8(m_client.errorMessage()), c.message);
+        EXPECT_EQ(toUtf8(m_client.errorMessage()), c.message);
         EXPECT_EQ(broadcasts.count(), 3);
         // The next call works again.
         EXPECT_TRUE(m_client.loadBroadcasts(&broadcasts)) << c.message;
     }
 
-    ApiClient nowhere(
-        qk::net::URL(text("http://127.0.0.1:" + std::to_string(qk::test::refusedPort()) + "/user_api/")));
+    ApiClient nowhere(qk::net::URL(
+        toCoreString("http://127.0.0.1:" + std::to_string(qk::test::refusedPort()) + "/user_api/")));
     EXPECT_FALSE(nowhere.loadConfig(nullptr));
     EXPECT_EQ(nowhere.errorCode(), -1);
-    EXPECT_EQ(utf8(nowhere.errorMessage()), "-1-");
+    EXPECT_EQ(toUtf8(nowhere.errorMessage()), "-1-");
 }
 
 TEST_F(ApiClientTest, CallsShareOneKeptConnection) {

@@ -25,21 +25,22 @@ using qk::core::Array;
 using qk::core::Binary;
 using qk::core::String;
 using qk::test::Sandbox;
-using qk::test::text;
-using qk::test::utf8;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
 using webtask::Client;
 
 using TestClient = qk::test::WithTestWindow<Client>;
 
 class ClientTest : public qk::test::SandboxTest {
 protected:
-    ClientTest() : m_paths(qk::test::sandboxPaths(text(m_sandbox.path()), text(m_api.host()))) {
+    ClientTest()
+        : m_paths(qk::test::sandboxPaths(toCoreString(m_sandbox.path()), toCoreString(m_api.host()))) {
         qk::test::makeSandboxFolders(m_paths);
     }
 
-    std::string read(const String& path) const { return Sandbox::read(utf8(path)); }
+    std::string read(const String& path) const { return Sandbox::read(toUtf8(path)); }
     void write(const String& path, const std::string& bytes) const {
-        m_sandbox.write(utf8(path).substr(m_sandbox.path().size() + 1), bytes);
+        m_sandbox.write(toUtf8(path).substr(m_sandbox.path().size() + 1), bytes);
     }
 
     qk::test::ApiStandIn m_api;
@@ -59,19 +60,19 @@ TEST_F(ClientTest, FirstStartCreatesTheClientSignAndLaterStartsKeepIt) {
     std::string sign;
     {
         TestClient client(m_paths);
-        sign = utf8(client.getUserProperties().get(String(Client::CLIENT_SIGN_KEY)));
+        sign = toUtf8(client.getUserProperties().get(String(Client::CLIENT_SIGN_KEY)));
         EXPECT_EQ(sign.size(), 32u);
         EXPECT_TRUE(isLowerHex(sign)) << sign;
-        EXPECT_EQ(utf8(client.getApiClient().sign()), sign);
+        EXPECT_EQ(toUtf8(client.getApiClient().sign()), sign);
     }
     EXPECT_NE(read(m_paths.USER_PROPERTIES_FILE).find("client.sign{" + sign + "}"), std::string::npos);
     struct stat info {};
-    ASSERT_EQ(::stat(utf8(m_paths.USER_PROPERTIES_FILE).c_str(), &info), 0);
+    ASSERT_EQ(::stat(toUtf8(m_paths.USER_PROPERTIES_FILE).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     TestClient again(m_paths);
-    EXPECT_EQ(utf8(again.getUserProperties().get(String(Client::CLIENT_SIGN_KEY))), sign);
-    EXPECT_EQ(utf8(again.getApiClient().sign()), sign);
+    EXPECT_EQ(toUtf8(again.getUserProperties().get(String(Client::CLIENT_SIGN_KEY))), sign);
+    EXPECT_EQ(toUtf8(again.getApiClient().sign()), sign);
 
     // The sign goes with every call.
     ASSERT_TRUE(again.getApiClient().loadConfig(nullptr));
@@ -81,8 +82,8 @@ TEST_F(ClientTest, FirstStartCreatesTheClientSignAndLaterStartsKeepIt) {
 TEST_F(ClientTest, AGivenSignIsUsedAsItIs) {
     write(m_paths.USER_PROPERTIES_FILE, "client.sign{my-own-sign}user.name{demo}");
     TestClient client(m_paths);
-    EXPECT_EQ(utf8(client.getApiClient().sign()), "my-own-sign");
-    EXPECT_EQ(utf8(client.getUserProperties().get(String(u"user.name"))), "demo");
+    EXPECT_EQ(toUtf8(client.getApiClient().sign()), "my-own-sign");
+    EXPECT_EQ(toUtf8(client.getUserProperties().get(String(u"user.name"))), "demo");
 }
 
 TEST_F(ClientTest, AJavaPathThatNamesNoFileIsEmptied) {
@@ -100,8 +101,8 @@ TEST_F(ClientTest, AJavaPathThatNamesNoFileIsEmptied) {
     for (const Case& c : cases) {
         write(m_paths.PROPERTIES_FILE, "java.path{" + c.value + "}jar.path{x.jar}");
         TestClient client(m_paths);
-        EXPECT_EQ(utf8(client.getAppProperties().get(String(Client::JAVA_PATH_KEY))), c.kept) << c.value;
-        EXPECT_EQ(utf8(client.getAppProperties().get(String(u"jar.path"))), "x.jar");
+        EXPECT_EQ(toUtf8(client.getAppProperties().get(String(Client::JAVA_PATH_KEY))), c.kept) << c.value;
+        EXPECT_EQ(toUtf8(client.getAppProperties().get(String(u"jar.path"))), "x.jar");
         EXPECT_NE(read(m_paths.PROPERTIES_FILE).find("java.path{" + c.kept + "}"), std::string::npos);
     }
 }
@@ -124,18 +125,18 @@ TEST_F(ClientTest, HeapOptionsAreCutFromTheJavaParameters) {
         {"-Dname=-Xmx -Xms1G", "-Dname= -Xms1G"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(utf8(Client::withoutHeapOptions(text(c.params))), c.cleaned) << c.params;
+        EXPECT_EQ(toUtf8(Client::withoutHeapOptions(toCoreString(c.params))), c.cleaned) << c.params;
     }
 
     write(m_paths.PROPERTIES_FILE, "java.params{-Xmx2048M -Dfoo=1 -Xmn128M}");
     TestClient client(m_paths);
-    EXPECT_EQ(utf8(client.getAppProperties().get(String(Client::JAVA_PARAMS_KEY))), "-Dfoo=1");
+    EXPECT_EQ(toUtf8(client.getAppProperties().get(String(Client::JAVA_PARAMS_KEY))), "-Dfoo=1");
     EXPECT_NE(read(m_paths.PROPERTIES_FILE).find("java.params{-Dfoo=1}"), std::string::npos);
 
     // The settings dialog cleans again after the user typed new options.
-    client.getAppProperties().set(String(Client::JAVA_PARAMS_KEY), text("-Xmn1M -Dbar=2"));
+    client.getAppProperties().set(String(Client::JAVA_PARAMS_KEY), toCoreString("-Xmn1M -Dbar=2"));
     client.cleanJavaParams();
-    EXPECT_EQ(utf8(client.getAppProperties().get(String(Client::JAVA_PARAMS_KEY))), "-Dbar=2");
+    EXPECT_EQ(toUtf8(client.getAppProperties().get(String(Client::JAVA_PARAMS_KEY))), "-Dbar=2");
 }
 
 TEST_F(ClientTest, VersionChecksCompareTheConfigurationWithThisVersion) {
@@ -165,10 +166,10 @@ TEST_F(ClientTest, LoadConfigRewritesTheFileInKeyOrderWithoutLineBreaks) {
     EXPECT_FALSE(client.hasNewVersion());
     String error(u"untouched");
     ASSERT_TRUE(client.loadConfig(&error));
-    EXPECT_EQ(utf8(error), "untouched");
+    EXPECT_EQ(toUtf8(error), "untouched");
     EXPECT_EQ(read(m_paths.CONFIG_FILE), "a{x y}b{2}new_version{0.3}upgrade_url{http://u/m.json}");
     EXPECT_TRUE(client.getConfig().get(String(u"stale")).isEmpty());
-    EXPECT_EQ(utf8(client.getConfig().get(String(Client::UPGRADE_URL_KEY))), "http://u/m.json");
+    EXPECT_EQ(toUtf8(client.getConfig().get(String(Client::UPGRADE_URL_KEY))), "http://u/m.json");
     EXPECT_TRUE(client.hasNewVersion());
 }
 
@@ -178,9 +179,9 @@ TEST_F(ClientTest, AFailedFetchLeavesFileAndConfigurationAlone) {
     m_api.fail("load_config", 3, "维护中");
     String error;
     EXPECT_FALSE(client.loadConfig(&error));
-    EXPECT_EQ(utf8(error), "维护中");
+    EXPECT_EQ(toUtf8(error), "维护中");
     EXPECT_EQ(read(m_paths.CONFIG_FILE), "new_version{0.9}");
-    EXPECT_EQ(utf8(client.getConfig().get(String(Client::NEW_VERSION_KEY))), "0.9");
+    EXPECT_EQ(toUtf8(client.getConfig().get(String(Client::NEW_VERSION_KEY))), "0.9");
 
     m_api.merge("load_config", R"("config":"not an object")");
     EXPECT_FALSE(client.loadConfig(nullptr));
@@ -189,13 +190,13 @@ TEST_F(ClientTest, AFailedFetchLeavesFileAndConfigurationAlone) {
 
 TEST_F(ClientTest, AnUnwritableConfigFileKeepsTheFetchedValuesAndSaysSo) {
     // A folder where the file should be: the write fails even for root.
-    ASSERT_EQ(::mkdir(utf8(m_paths.CONFIG_FILE).c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(toUtf8(m_paths.CONFIG_FILE).c_str(), 0755), 0);
     m_api.set("config", R"({"rc_servers_url":"http://r/servers/","min_version":"0.3"})");
     TestClient client(m_paths);
     String error;
     EXPECT_FALSE(client.loadConfig(&error));
-    EXPECT_EQ(utf8(error), "配置文件保存失败：" + utf8(m_paths.CONFIG_FILE));
-    EXPECT_EQ(utf8(client.getConfig().get(String(Client::RC_SERVERS_URL_KEY))), "http://r/servers/");
+    EXPECT_EQ(toUtf8(error), "配置文件保存失败：" + toUtf8(m_paths.CONFIG_FILE));
+    EXPECT_EQ(toUtf8(client.getConfig().get(String(Client::RC_SERVERS_URL_KEY))), "http://r/servers/");
     EXPECT_TRUE(client.isBelowMinVersion());
 }
 
@@ -216,11 +217,7 @@ TEST_F(ClientTest, ThePackageIndexGivesOneNamePerLineWithoutItsExtension) {
         Array<String> names;
         names.append(String(u"old"));
         Client::parseResourceIndex(Binary(c.body.data(), static_cast<int>(c.body.size())), &names);
-        std::vector<std::string> got;
-        for (const String& name : names) {
-            got.push_back(utf8(name));
-        }
-        EXPECT_EQ(got, c.names) << c.body;
+        EXPECT_EQ(qk::test::toUtf8List(names), c.names) << c.body;
     }
     Client::parseResourceIndex(Binary("a.zip"), nullptr);
 }
@@ -234,14 +231,14 @@ TEST_F(ClientTest, TheActivationSignalIsTheSevenBytesFile) {
     Client::setActivationSignal(true, m_paths);
     EXPECT_EQ(read(m_paths.APP_ACTIVED_FILE), "ACTIVED");
 
-    ASSERT_EQ(::chmod(utf8(m_paths.APP_ACTIVED_FILE).c_str(), 0400), 0);
+    ASSERT_EQ(::chmod(toUtf8(m_paths.APP_ACTIVED_FILE).c_str(), 0400), 0);
     Client::setActivationSignal(false, m_paths);
     EXPECT_FALSE(Client::hasActivationSignal(m_paths));
     Client::setActivationSignal(false, m_paths);
     EXPECT_FALSE(Client::hasActivationSignal(m_paths));
 
     // A folder of that name is no signal.
-    ASSERT_EQ(::mkdir(utf8(m_paths.APP_ACTIVED_FILE).c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(toUtf8(m_paths.APP_ACTIVED_FILE).c_str(), 0700), 0);
     EXPECT_FALSE(Client::hasActivationSignal(m_paths));
 }
 
@@ -252,8 +249,8 @@ TEST_F(ClientTest, TheContextServesItsOwnPathsAndFiles) {
     EXPECT_EQ(context.getConfig().path(), m_paths.CONFIG_FILE);
     EXPECT_EQ(context.getAppProperties().path(), m_paths.PROPERTIES_FILE);
     EXPECT_EQ(context.getUserProperties().path(), m_paths.USER_PROPERTIES_FILE);
-    EXPECT_EQ(utf8(context.getThemeColor()), "#617f48");
-    ASSERT_TRUE(context.getApiClient().login(text("demo"), text("demo123"), nullptr));
+    EXPECT_EQ(toUtf8(context.getThemeColor()), "#617f48");
+    ASSERT_TRUE(context.getApiClient().login(toCoreString("demo"), toCoreString("demo123"), nullptr));
     EXPECT_EQ(m_api.sessions(), 1);
 }
 

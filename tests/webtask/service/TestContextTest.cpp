@@ -21,8 +21,8 @@ namespace {
 using qk::core::String;
 using qk::test::TestContext;
 using qk::test::TestWindow;
-using qk::test::text;
-using qk::test::utf8;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
 
 class TestContextTest : public qk::test::SandboxTest {};
 
@@ -32,17 +32,17 @@ TEST_F(TestContextTest, EverythingLiesBelowTheSandbox) {
     for (const String& path :
          {paths.APP_DIR, paths.USER_DIR, paths.TEMP_DIR, paths.SERVER_DIR, paths.JAVA_DIR, paths.CONFIG_FILE,
           paths.USER_PROPERTIES_FILE, paths.DOWNLOAD_LIST_FILE}) {
-        EXPECT_EQ(utf8(path).rfind(m_sandbox.path(), 0), 0u) << utf8(path);
+        EXPECT_EQ(toUtf8(path).rfind(m_sandbox.path(), 0), 0u) << toUtf8(path);
     }
     EXPECT_TRUE(qk::core::Directory::exists(paths.USER_DIR));
     EXPECT_TRUE(qk::core::Directory::exists(paths.TEMP_DIR));
     struct stat info {};
-    ASSERT_EQ(::stat(utf8(paths.USER_DIR).c_str(), &info), 0);
+    ASSERT_EQ(::stat(toUtf8(paths.USER_DIR).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     ASSERT_TRUE(context.getAppProperties().set(String(u"k"), String(u"v")));
-    EXPECT_EQ(qk::test::Sandbox::read(utf8(paths.PROPERTIES_FILE)), "k{v}\r\n");
-    EXPECT_EQ(utf8(context.getThemeColor()), "#617f48");
+    EXPECT_EQ(qk::test::Sandbox::read(toUtf8(paths.PROPERTIES_FILE)), "k{v}\r\n");
+    EXPECT_EQ(toUtf8(context.getThemeColor()), "#617f48");
     EXPECT_EQ(context.getWindow(), &context.window());
 }
 
@@ -50,25 +50,25 @@ TEST_F(TestContextTest, WaitingTasksRunInlineOrOnAThreadOfTheirOwn) {
     TestContext context(m_sandbox.path());
     const std::thread::id self = std::this_thread::get_id();
     std::thread::id ran;
-    context.pending(text("正在处理"), [&] { ran = std::this_thread::get_id(); });
+    context.pending(toCoreString("正在处理"), [&] { ran = std::this_thread::get_id(); });
     EXPECT_EQ(ran, self);
     EXPECT_TRUE(context.executeResult(String(), [] { return true; }));
 
     context.window().setMode(TestWindow::Mode::THREAD);
     context.pending(String(), [&] { ran = std::this_thread::get_id(); });
     EXPECT_NE(ran, self);
-    EXPECT_FALSE(context.executeResult(text("x"), [] { return false; }));
+    EXPECT_FALSE(context.executeResult(toCoreString("x"), [] { return false; }));
     EXPECT_EQ(context.window().pendingTexts(), (std::vector<std::string>{"正在处理", "", "", "x"}));
 }
 
 TEST_F(TestContextTest, MessagesAreRecordedAndQuestionsAnswered) {
     TestContext context(m_sandbox.path());
-    context.information(text("提示"), text("一"));
-    context.warning(text("警告"), text("二"));
-    context.error(text("错误"), text("三"));
-    EXPECT_TRUE(context.question(text("问题"), text("四")));
+    context.information(toCoreString("提示"), toCoreString("一"));
+    context.warning(toCoreString("警告"), toCoreString("二"));
+    context.error(toCoreString("错误"), toCoreString("三"));
+    EXPECT_TRUE(context.question(toCoreString("问题"), toCoreString("四")));
     context.window().setAnswer(false);
-    EXPECT_FALSE(context.question(text("问题"), text("五")));
+    EXPECT_FALSE(context.question(toCoreString("问题"), toCoreString("五")));
     const auto messages = context.window().messages();
     ASSERT_EQ(messages.size(), 5u);
     EXPECT_EQ(messages[0].kind, "information");
@@ -82,7 +82,7 @@ TEST_F(TestContextTest, MessagesAreRecordedAndQuestionsAnswered) {
 TEST_F(TestContextTest, TheWebApiClientTalksToTheGivenHost) {
     qk::test::ApiStandIn api;
     TestContext context(m_sandbox.path(), api.host());
-    EXPECT_EQ(utf8(context.getPaths().API_URL), "http://" + api.host() + "/user_api/");
+    EXPECT_EQ(toUtf8(context.getPaths().API_URL), "http://" + api.host() + "/user_api/");
     EXPECT_TRUE(context.getApiClient().loadConfig(nullptr));
     EXPECT_EQ(api.count(), 1);
 }

@@ -29,7 +29,7 @@ public:
     // root: the sandbox folder that becomes the program folder; apiHost: host
     // or host:port of the account web API.
     explicit TestContext(const std::string& root, const std::string& apiHost = NO_API_HOST)
-        : m_paths(_preparedPaths(text(root), text(apiHost))), m_config(m_paths.CONFIG_FILE),
+        : m_paths(_preparedPaths(toCoreString(root), toCoreString(apiHost))), m_config(m_paths.CONFIG_FILE),
           m_appProperties(m_paths.PROPERTIES_FILE), m_userProperties(m_paths.USER_PROPERTIES_FILE, true),
           m_apiClient(net::URL(m_paths.API_URL)) {}
 

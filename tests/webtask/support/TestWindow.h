@@ -48,7 +48,7 @@ public:
     }
     void message(const char* kind, const core::String& title, const core::String& text) {
         std::lock_guard<std::mutex> guard(m_mutex);
-        m_messages.push_back({kind, utf8(title), utf8(text)});
+        m_messages.push_back({kind, toUtf8(title), toUtf8(text)});
     }
     bool question(const core::String& title, const core::String& text) {
         message("question", title, text);
@@ -71,7 +71,7 @@ private:
         Mode mode;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
-            m_pendingTexts.push_back(utf8(text));
+            m_pendingTexts.push_back(toUtf8(text));
             mode = m_mode;
         }
         if (mode == Mode::INLINE) {

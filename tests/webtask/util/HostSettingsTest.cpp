@@ -11,7 +11,7 @@
 namespace {
 
 using qk::test::ScopedEnv;
-using qk::test::utf8;
+using qk::test::toUtf8;
 using webtask::HostSettings;
 
 TEST(HostSettingsTest, EnvironmentOverridesTheBuiltInHost) {
@@ -28,21 +28,21 @@ TEST(HostSettingsTest, EnvironmentOverridesTheBuiltInHost) {
         std::string builtIn;
         {
             ScopedEnv unset(c.variable, nullptr);
-            builtIn = utf8(c.read());
+            builtIn = toUtf8(c.read());
         }
         EXPECT_FALSE(builtIn.empty()) << c.variable;
         {
             ScopedEnv empty(c.variable, "");
-            EXPECT_EQ(utf8(c.read()), builtIn) << c.variable;
+            EXPECT_EQ(toUtf8(c.read()), builtIn) << c.variable;
         }
         ScopedEnv set(c.variable, "127.0.0.1:8123");
-        EXPECT_EQ(utf8(c.read()), "127.0.0.1:8123") << c.variable;
+        EXPECT_EQ(toUtf8(c.read()), "127.0.0.1:8123") << c.variable;
     }
 }
 
 TEST(HostSettingsTest, HostsAreReadAsUtf8) {
     ScopedEnv set(HostSettings::API_HOST_VARIABLE, "例子.test");
-    EXPECT_EQ(utf8(HostSettings::apiHost()), "例子.test");
+    EXPECT_EQ(toUtf8(HostSettings::apiHost()), "例子.test");
 }
 
 } // namespace

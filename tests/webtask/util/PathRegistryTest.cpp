@@ -15,13 +15,15 @@
 namespace {
 
 using qk::core::String;
-using qk::test::text;
-using qk::test::utf8;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
 using webtask::PathRegistry;
 using webtask::Paths;
 
 Paths pathsAt(const std::string& program) {
-    return Paths(Paths::Roots{text(program), text("/d"), text("/d"), text("/t")}, text("h"));
+    return Paths(
+        Paths::Roots{toCoreString(program), toCoreString("/d"), toCoreString("/d"), toCoreString("/t")},
+        toCoreString("h"));
 }
 
 TEST(PathRegistryTest, BuildsOnFirstUseOnceAndRefusesALateInstall) {
@@ -32,11 +34,11 @@ TEST(PathRegistryTest, BuildsOnFirstUseOnceAndRefusesALateInstall) {
     });
     EXPECT_EQ(built, 0);
     const Paths& first = registry.get();
-    EXPECT_EQ(utf8(first.APP_DIR), "/built");
+    EXPECT_EQ(toUtf8(first.APP_DIR), "/built");
     EXPECT_EQ(&registry.get(), &first);
     EXPECT_EQ(built, 1);
     EXPECT_FALSE(registry.install(pathsAt("/late")));
-    EXPECT_EQ(utf8(registry.get().APP_DIR), "/built");
+    EXPECT_EQ(toUtf8(registry.get().APP_DIR), "/built");
 }
 
 TEST(PathRegistryTest, AnInstalledSetWinsAndTheFactoryNeverRuns) {
@@ -47,7 +49,7 @@ TEST(PathRegistryTest, AnInstalledSetWinsAndTheFactoryNeverRuns) {
     });
     EXPECT_TRUE(registry.install(pathsAt("/installed")));
     EXPECT_FALSE(registry.install(pathsAt("/second")));
-    EXPECT_EQ(utf8(registry.get().APP_DIR), "/installed");
+    EXPECT_EQ(toUtf8(registry.get().APP_DIR), "/installed");
     EXPECT_FALSE(built);
 }
 
@@ -78,7 +80,7 @@ TEST(PathRegistryDeathTest, ProcessWideSetTakesAnInstallBeforeFirstUse) {
         {
             const bool installed = webtask::installPaths(pathsAt("/tool"));
             const bool late = webtask::installPaths(pathsAt("/other"));
-            std::exit(installed && !late && utf8(webtask::paths().APP_DIR) == "/tool" ? 0 : 1);
+            std::exit(installed && !late && toUtf8(webtask::paths().APP_DIR) == "/tool" ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -90,7 +92,7 @@ TEST(PathRegistryDeathTest, ProcessWideSetIsBuiltFromTheSystemFolders) {
             const Paths& p = webtask::paths();
             const bool ok = p.APP_DIR == qk::core::System::applicationDirectory() &&
                             p.USER_DIR == qk::core::System::appDataDirectory() + u"/ZOLV" &&
-                            utf8(p.API_URL) == "http://127.0.0.1:4567/user_api/" &&
+                            toUtf8(p.API_URL) == "http://127.0.0.1:4567/user_api/" &&
                             !webtask::installPaths(pathsAt("/late"));
             std::exit(ok ? 0 : 1);
         },

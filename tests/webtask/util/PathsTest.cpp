@@ -10,13 +10,14 @@
 namespace {
 
 using qk::core::String;
-using qk::test::text;
-using qk::test::utf8;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
 using webtask::Paths;
 
 Paths pathsOf(const std::string& program, const std::string& temp = "/tmp/q") {
-    return Paths(Paths::Roots{text(program), text("/home/u/.local/share"), text("/common"), text(temp)},
-                 text("api.test:8080"));
+    return Paths(Paths::Roots{toCoreString(program), toCoreString("/home/u/.local/share"),
+                              toCoreString("/common"), toCoreString(temp)},
+                 toCoreString("api.test:8080"));
 }
 
 TEST(PathsTest, EveryNamedPathFromTheFourFolders) {
@@ -47,7 +48,7 @@ TEST(PathsTest, EveryNamedPathFromTheFourFolders) {
         {p.DOWNLOAD_LIST_FILE, "/tmp/q/download_list.json"},
     };
     for (const auto& [value, expected] : cases) {
-        EXPECT_EQ(utf8(value), expected);
+        EXPECT_EQ(toUtf8(value), expected);
     }
 }
 
@@ -71,40 +72,40 @@ TEST(PathsTest, ProgramFolderNamedZolvOrBinMovesTheServerFoldersUp) {
         {"/.zolv", "/"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(utf8(Paths::rootOf(text(c.program))), c.root) << c.program;
+        EXPECT_EQ(toUtf8(Paths::rootOf(toCoreString(c.program))), c.root) << c.program;
     }
 
     const Paths moved = pathsOf("/opt/Games/.zolv");
-    EXPECT_EQ(utf8(moved.SERVER_DIR), "/opt/Games/server");
-    EXPECT_EQ(utf8(moved.PLAYERS_DIR), "/opt/Games/players");
-    EXPECT_EQ(utf8(moved.SCHEDULES_DIR), "/opt/Games/schedules");
+    EXPECT_EQ(toUtf8(moved.SERVER_DIR), "/opt/Games/server");
+    EXPECT_EQ(toUtf8(moved.PLAYERS_DIR), "/opt/Games/players");
+    EXPECT_EQ(toUtf8(moved.SCHEDULES_DIR), "/opt/Games/schedules");
     // Settings, ban lists and defaults stay beside the executable.
-    EXPECT_EQ(utf8(moved.CONFIG_FILE), "/opt/Games/.zolv/config.cfg");
-    EXPECT_EQ(utf8(moved.BANNED_IPS_FILE), "/opt/Games/.zolv/banned-ips.txt");
-    EXPECT_EQ(utf8(moved.DEFAULT_DIR), "/opt/Games/.zolv/default");
+    EXPECT_EQ(toUtf8(moved.CONFIG_FILE), "/opt/Games/.zolv/config.cfg");
+    EXPECT_EQ(toUtf8(moved.BANNED_IPS_FILE), "/opt/Games/.zolv/banned-ips.txt");
+    EXPECT_EQ(toUtf8(moved.DEFAULT_DIR), "/opt/Games/.zolv/default");
 }
 
 TEST(PathsTest, EmptyOrRootBasesNeverDoubleTheSeparator) {
     const Paths noParent = pathsOf(".zolv");
-    EXPECT_EQ(utf8(noParent.SERVER_DIR), "/server");
-    EXPECT_EQ(utf8(noParent.CONFIG_FILE), ".zolv/config.cfg");
+    EXPECT_EQ(toUtf8(noParent.SERVER_DIR), "/server");
+    EXPECT_EQ(toUtf8(noParent.CONFIG_FILE), ".zolv/config.cfg");
 
     const Paths atRoot = pathsOf("/.zolv");
-    EXPECT_EQ(utf8(atRoot.SERVER_DIR), "/server");
+    EXPECT_EQ(toUtf8(atRoot.SERVER_DIR), "/server");
 
     const Paths nothing(Paths::Roots{}, String());
-    EXPECT_EQ(utf8(nothing.JAVA_DIR), "/Oracle/Java-PE");
-    EXPECT_EQ(utf8(nothing.USER_DIR), "/ZOLV");
-    EXPECT_EQ(utf8(nothing.CONFIG_FILE), "/config.cfg");
-    EXPECT_EQ(utf8(nothing.DOWNLOAD_LIST_FILE), "/download_list.json");
-    EXPECT_EQ(utf8(nothing.API_URL), "http:///user_api/");
+    EXPECT_EQ(toUtf8(nothing.JAVA_DIR), "/Oracle/Java-PE");
+    EXPECT_EQ(toUtf8(nothing.USER_DIR), "/ZOLV");
+    EXPECT_EQ(toUtf8(nothing.CONFIG_FILE), "/config.cfg");
+    EXPECT_EQ(toUtf8(nothing.DOWNLOAD_LIST_FILE), "/download_list.json");
+    EXPECT_EQ(toUtf8(nothing.API_URL), "http:///user_api/");
 }
 
 TEST(PathsTest, TemporaryFolderLosesItsTrailingSeparators) {
     for (const std::string temp : {"/tmp/q/", "/tmp/q//", "/tmp/q", "/tmp\\q\\"}) {
         const Paths p = pathsOf("/opt/x", temp);
-        EXPECT_EQ(utf8(p.DOWNLOAD_LIST_FILE), "/tmp/q/download_list.json") << temp;
-        EXPECT_EQ(utf8(p.TEMP_DIR), "/tmp/q") << temp;
+        EXPECT_EQ(toUtf8(p.DOWNLOAD_LIST_FILE), "/tmp/q/download_list.json") << temp;
+        EXPECT_EQ(toUtf8(p.TEMP_DIR), "/tmp/q") << temp;
     }
 }
 
@@ -112,7 +113,7 @@ TEST(PathsTest, CopiesAreIndependentValues) {
     const Paths first = pathsOf("/a/bin");
     const Paths copy = first;
     EXPECT_EQ(copy.ROOT_DIR, first.ROOT_DIR);
-    EXPECT_EQ(utf8(copy.SERVER_DIR), "/a/server");
+    EXPECT_EQ(toUtf8(copy.SERVER_DIR), "/a/server");
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-using qk::test::text;
+using qk::test::toCoreString;
 using webtask::Version;
 
 TEST(VersionTest, ComparesFieldByFieldAsNumbers) {
@@ -38,7 +38,7 @@ TEST(VersionTest, ComparesFieldByFieldAsNumbers) {
         {"99999999999.0", "0.2.2", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Version::isAbove(text(c.a), text(c.b)), c.above) << c.a << " vs " << c.b;
+        EXPECT_EQ(Version::isAbove(toCoreString(c.a), toCoreString(c.b)), c.above) << c.a << " vs " << c.b;
     }
 }
 
@@ -47,12 +47,12 @@ TEST(VersionTest, FieldsReadTheirLeadingDigits) {
         {"12", 12}, {"12a3", 12}, {"a12", 0}, {"", 0}, {" 3", 0}, {"-3", 0}, {"99999999999", 2147483647},
     };
     for (const auto& [field, value] : cases) {
-        EXPECT_EQ(Version::fieldValue(text(field)), value) << field;
+        EXPECT_EQ(Version::fieldValue(toCoreString(field)), value) << field;
     }
 }
 
 TEST(VersionTest, CurrentVersionIsTheProgramsOwn) {
-    EXPECT_EQ(qk::test::utf8(qk::core::String(Version::CURRENT)), "0.2.2");
+    EXPECT_EQ(qk::test::toUtf8(qk::core::String(Version::CURRENT)), "0.2.2");
 }
 
 } // namespace
