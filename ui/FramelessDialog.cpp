@@ -1,0 +1,52 @@
+#include "ui/FramelessDialog.h"
+
+#include <QMouseEvent>
+
+FramelessDialog::FramelessDialog(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+}
+
+void FramelessDialog::adoptParent(QWidget* banner) {
+    m_banner = banner;
+    QWidget* parent = parentWidget();
+    if (parent == nullptr) {
+        return;
+    }
+    setStyleSheet(parent->styleSheet());
+    move(centredOn(QRect(parent->x(), parent->y(), parent->width(), parent->height()), size()));
+}
+
+QPoint FramelessDialog::centredOn(const QRect& parent, const QSize& own) {
+    return QPoint(parent.x() + parent.width() / 2 - own.width() / 2,
+                  parent.y() + parent.height() / 2 - own.height() / 2);
+}
+
+void FramelessDialog::mousePressEvent(QMouseEvent* event) {
+    // Any x: the whole height of the strip above its lower edge moves the
+    // dialog (its buttons take their own presses).
+    const bool inStrip = m_banner != nullptr && event->button() == Qt::LeftButton &&
+                         event->position().y() < m_banner->y() + m_banner->height();
+    if (!inStrip) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    if (m_mover.press(this, event->globalPosition().toPoint())) {
+        event->ignore();
+    } else {
+        event->accept();
+    }
+}
+
+void FramelessDialog::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->buttons() & Qt::LeftButton) && m_mover.drag(this, event->globalPosition().toPoint())) {
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void FramelessDialog::mouseReleaseEvent(QMouseEvent* event) {
+    m_mover.release();
+    QDialog::mouseReleaseEvent(event);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// The window theme. Style sheets are written with three colour names standing
+// for the theme colour ("SIENNA"), a darker shade ("SADDLEBROWN") and a
+// lighter one ("PERU"); the main window puts its own colour in their place.
+class Theme {
+public:
+    // The program's theme colour, #617f48.
+    static QColor color();
+    // Every "SIENNA" replaced by "rgb(r,g,b)" of the colour, then every
+    // "SADDLEBROWN" by the colour with each component 20 lower, then every
+    // "PERU" by it 20 higher (components kept within 0-255).
+    static QString apply(const QString& sheet, const QColor& color);
+    // "rgb(r,g,b)" of the colour shifted by delta in each component, no blanks.
+    static QString rgbText(const QColor& color, int delta);
+};

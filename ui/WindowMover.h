@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPoint>
+
+class QWidget;
+
+// Moves a frameless window while its title strip is dragged. The platform's
+// own move (QWindow::startSystemMove) is asked first; where it refuses (the
+// offscreen platform, an X server without a window manager) the window follows
+// the mouse from the press until the button is released. GUI thread only; one
+// mover per window, owned by it.
+class WindowMover {
+public:
+    // A left press inside the title strip at globalPos. True when the system
+    // took the move over (the caller then ignores the event); false when the
+    // manual drag has begun and the caller should accept it.
+    bool press(QWidget* window, const QPoint& globalPos);
+    // A mouse move with the left button held: moves the window during a
+    // manual drag. False when no manual drag runs.
+    bool drag(QWidget* window, const QPoint& globalPos);
+    // The button came up: the manual drag ends.
+    void release();
+    bool isDragging() const { return m_dragging; }
+
+private:
+    bool m_dragging = false;
+    QPoint m_grabOffset; // the press position minus the window's position
+};
