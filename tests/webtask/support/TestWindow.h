@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/String.h"
-#include "core/lang/Thread.h"
 #include "tests/support/TestText.h"
+#include "tests/webtask/support/RunOnThread.h"
 
 namespace qk::test {
 
@@ -77,13 +77,7 @@ private:
         if (mode == Mode::INLINE) {
             return task();
         }
-        bool result = false;
-        core::Thread thread;
-        if (!thread.start([&] { result = task(); })) {
-            return false;
-        }
-        thread.join();
-        return result;
+        return runOnThread(task);
     }
 
     mutable std::mutex m_mutex;

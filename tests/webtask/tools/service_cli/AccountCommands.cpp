@@ -1,0 +1,124 @@
+#include "tests/webtask/tools/service_cli/AccountCommands.h"
+
+#include <vector>
+
+#include "core/Any.h"
+#include "core/Array.h"
+#include "core/Dictionary.h"
+#include "core/String.h"
+#include "tests/webtask/tools/service_cli/CliSession.h"
+#include "tests/webtask/tools/service_cli/CommandTable.h"
+#include "tests/webtask/tools/service_cli/RecordJson.h"
+#include "webtask/service/Client.h"
+
+namespace qk::cli {
+
+using core::Any;
+using core::Array;
+using core::Dictionary;
+using core::String;
+using Args = std::vector<String>;
+
+namespace {
+
+// A decimal id as the whole argument; false for anything else.
+bool parseId(const String& text, long long* id) {
+    if (text.isEmpty() || text.length() > 18) {
+        return false;
+    }
+    for (int i = 0; i < text.length(); ++i) {
+        if (text.data()[i] < u'0' || text.data()[i] > u'9') {
+            return false;
+        }
+    }
+    *id = text.toLong();
+    return true;
+}
+
+bool login(CliSession& session, const Args& args) {
+    webtask::ApiClient& api = session.client().getApiClient();
+    if (!api.login(args[0], args[1], nullptr)) {
+        return session.failApi();
+    }
+    webtask::User user;
+    if (!api.queryCurrentUser(&user)) {
+        return session.failApi();
+    }
+    session.print(u"user", Any(RecordJson::of(user)));
+    return true;
+}
+
+bool config(CliSession& session, const Args&) {
+    String error;
+    if (!session.client().loadConfig(&error)) {
+        return session.fail(error);
+    }
+    Dictionary<Any> entries;
+    for (const auto& [key, value] : session.client().getConfig().entries()) {
+        entries[key] = value;
+    }
+    session.print(u"config", Any(entries));
+    return true;
+}
+
+template <typename Record>
+bool list(CliSession& session, bool (webtask::ApiClient::*call)(Array<Record>*), const char16_t* key) {
+    Array<Record> records;
+    if (!(session.client().getApiClient().*call)(&records)) {
+        return session.failApi();
+    }
+    session.print(key, Any(RecordJson::list(records)));
+    return true;
+}
+
+bool createForward(CliSession& session, const Args& args) {
+    long long serverId = 0;
+    if (!parseId(args[0], &serverId)) {
+        return session.fail(String(u"not a tunnel server id: ") + args[0]);
+    }
+    webtask::Forward forward;
+    if (!session.client().getApiClient().createForward(serverId, &forward)) {
+        return session.failApi();
+    }
+    session.print(u"forward", Any(RecordJson::of(forward)));
+    return true;
+}
+
+bool removeForward(CliSession& session, const Args& args) {
+    long long forwardId = 0;
+    if (!parseId(args[0], &forwardId)) {
+        return session.fail(String(u"not a forward id: ") + args[0]);
+    }
+    if (!session.client().getApiClient().removeForward(forwardId)) {
+        return session.failApi();
+    }
+    session.print(u"removed", Any(forwardId));
+    return true;
+}
+
+bool logout(CliSession& session, const Args&) {
+    session.client().getApiClient().logout();
+    session.print(u"logout", Any(true));
+    return true;
+}
+
+} // namespace
+
+void addAccountCommands(CommandTable& table) {
+    table.add({"login", 2, "NAME PASSWORD", "log in and print the account", login});
+    table.add({"config", 0, "", "fetch the server configuration into config.cfg and print it", config});
+    table.add({"broadcasts", 0, "", "print the broadcasts", [](CliSession& s, const Args&) {
+                   return list(s, &webtask::ApiClient::loadBroadcasts, u"broadcasts");
+               }});
+    table.add({"servers", 0, "", "print the tunnel servers", [](CliSession& s, const Args&) {
+                   return list(s, &webtask::ApiClient::enumTunnelServers, u"tunnel_servers");
+               }});
+    table.add(
+        {"forwards", 0, "", "print the account's forwards (tunnel keys masked)",
+         [](CliSession& s, const Args&) { return list(s, &webtask::ApiClient::enumForwards, u"forwards"); }});
+    table.add({"create-forward", 1, "SERVER_ID", "create a forward on a tunnel server", createForward});
+    table.add({"remove-forward", 1, "ID", "remove a forward", removeForward});
+    table.add({"logout", 0, "", "log out", logout});
+}
+
+} // namespace qk::cli

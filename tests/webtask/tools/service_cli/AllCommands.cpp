@@ -1,0 +1,12 @@
+#include "tests/webtask/tools/service_cli/AllCommands.h"
+
+#include "tests/webtask/tools/service_cli/AccountCommands.h"
+#include "tests/webtask/tools/service_cli/CommandTable.h"
+
+namespace qk::cli {
+
+void addAllCommands(CommandTable& table) {
+    addAccountCommands(table);
+}
+
+} // namespace qk::cli
