@@ -44,11 +44,12 @@ function(qk_add_library target)
   target_link_libraries(${target} PUBLIC ${deps} ${ARG_SYSTEM_LIBS})
 endfunction()
 
-# qk_add_gtest(<target> DIR <tests folder> LIBS <target>...)
+# qk_add_gtest(<target> DIR <tests folder> LIBS <target>... [EXCLUDE <sub-folder>...])
 # One GoogleTest binary of every .cpp below the folder, except those below a
-# "tools" sub-folder (helper programs have their own targets).
+# "tools" sub-folder (helper programs have their own targets) and below the
+# excluded sub-folders (tests of their own binary).
 function(qk_add_gtest target)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE" ${ARGN})
   foreach(lib ${ARG_LIBS})
     if(NOT TARGET ${lib})
       return()
@@ -56,6 +57,9 @@ function(qk_add_gtest target)
   endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tools/")
+  foreach(sub ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "/${ARG_DIR}/${sub}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -58,6 +58,14 @@ bool File::move(const String& from, const String& to) {
     return platform::moveNoReplace(Path::toNative(from), Path::toNative(to));
 }
 
+bool File::replace(const String& from, const String& to) {
+    return platform::renameReplacing(Path::toNative(from), Path::toNative(to));
+}
+
+bool File::setPermissions(const String& path, int mode) {
+    return platform::setPermissions(Path::toNative(path), mode);
+}
+
 bool File::remove(const String& path) {
     // Unlinking ignores the file's own write permission, so a read-only file
     // needs no attribute change first.

@@ -27,6 +27,13 @@ public:
     static bool copy(const String& from, const String& to);
     // Never replaces an existing target.
     static bool move(const String& from, const String& to);
+    // Renames from over to, replacing an existing file in one step: readers
+    // see the old file or the new one, never a part. Both paths must lie on
+    // one file system (a temporary file beside the target does); a folder is
+    // never replaced.
+    static bool replace(const String& from, const String& to);
+    // The permission bits (mode & 0777, as chmod takes them).
+    static bool setPermissions(const String& path, int mode);
     // Read-only files are removed too; a file held open with Share::NONE is
     // not.
     static bool remove(const String& path);

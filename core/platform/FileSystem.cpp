@@ -265,6 +265,17 @@ bool moveNoReplace(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool renameReplacing(const std::string& from, const std::string& to) {
+    if (isDirectory(to)) {
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool setPermissions(const std::string& path, int mode) {
+    return ::chmod(path.c_str(), static_cast<mode_t>(mode & 0777)) == 0;
+}
+
 bool copyFile(const std::string& from, const std::string& to) {
     int source = _open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (source < 0) {

@@ -55,6 +55,11 @@ bool removeFile(const std::string& path);
 // link + unlink or a checked rename where the file system lacks it).
 bool moveNoReplace(const std::string& from, const std::string& to);
 
+// rename: replaces an existing target (not a folder) in one step, so readers
+// see the old file or the new one, never a mix. Both on one file system.
+bool renameReplacing(const std::string& from, const std::string& to);
+// chmod of the permission bits (mode & 0777); set-id bits are never set.
+bool setPermissions(const std::string& path, int mode);
 // Copies the bytes of from (links followed) into a temporary file beside to,
 // with from's permission bits, and renames it over to: readers never see a
 // half-written target, and a running executable can be replaced.

@@ -124,6 +124,40 @@ TEST_F(FileTest, MoveNeverReplaces) {
     EXPECT_FALSE(File::move(at("missing"), at("d.txt")));
 }
 
+TEST_F(FileTest, ReplaceRenamesOverTheTarget) {
+    m_sandbox.write("new.part", "new", 0755);
+    m_sandbox.write("target", "old content", 0600);
+    EXPECT_TRUE(File::replace(at("new.part"), at("target")));
+    EXPECT_EQ(content("target"), "new");
+    struct stat info = {};
+    ASSERT_EQ(stat(m_sandbox.file("target").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    m_sandbox.write("second", "2");
+    EXPECT_TRUE(File::replace(at("second"), at("fresh")));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"fresh", "target"}));
+    // A folder is never replaced, and a missing source changes nothing.
+    ASSERT_EQ(mkdir(m_sandbox.file("folder").c_str(), 0755), 0);
+    EXPECT_FALSE(File::replace(at("fresh"), at("folder")));
+    EXPECT_FALSE(File::replace(at("missing"), at("target")));
+    EXPECT_EQ(content("fresh"), "2");
+    EXPECT_EQ(content("target"), "new");
+}
+
+TEST_F(FileTest, SetPermissionsTakesOnlyThePermissionBits) {
+    m_sandbox.write("tool", "x", 0600);
+    struct Case {
+        int mode;
+        unsigned expected;
+    };
+    for (const Case& c : {Case{0755, 0755u}, Case{0644, 0644u}, Case{04755, 0755u}, Case{0600, 0600u}}) {
+        EXPECT_TRUE(File::setPermissions(at("tool"), c.mode)) << c.mode;
+        struct stat info = {};
+        ASSERT_EQ(stat(m_sandbox.file("tool").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << c.mode;
+    }
+    EXPECT_FALSE(File::setPermissions(at("missing"), 0644));
+}
+
 TEST_F(FileTest, CopyReplacesAndKeepsTheModeBits) {
     m_sandbox.write("tool", "#!/bin/sh\n", 0755);
     m_sandbox.write("target", "old content that is longer", 0600);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -56,10 +57,17 @@ inline int refusedPort() {
 
 class StandInProcess {
 public:
-    // script: a file name in this folder.
-    explicit StandInProcess(const std::string& script) {
+    // script: a file name in this folder; arguments follow it.
+    explicit StandInProcess(const std::string& script, const std::vector<std::string>& arguments = {}) {
         std::string path = std::string(__FILE__);
         path = path.substr(0, path.rfind('/')) + "/" + script;
+        std::vector<std::string> words = {"python3", "-u", path};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
         int toChild[2];
         int fromChild[2];
         if (pipe2(toChild, O_CLOEXEC) != 0) {
@@ -76,8 +84,8 @@ public:
             dup2(fromChild[1], 1);
             // The system interpreter: a per-user shim may not be set up for
             // the account that runs the tests.
-            execl("/usr/bin/python3", "python3", "-u", path.c_str(), static_cast<char*>(nullptr));
-            execlp("python3", "python3", "-u", path.c_str(), static_cast<char*>(nullptr));
+            execv("/usr/bin/python3", argv.data());
+            execvp("python3", argv.data());
             _exit(127);
         }
         ::close(toChild[0]);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "core/Binary.h"
+#include "core/lang/CriticalSection.h"
+#include "upgrader/IJobProgress.h"
+#include "upgrader/UpgraderOptions.h"
+
+namespace qk::upgrader {
+
+class Manifest;
+class ParallelDownloader;
+struct DownloadTask;
+
+// One run of the program's action:
+// - compare: fetches the manifest and answers UPDATE_AVAILABLE when a file
+//   of the folder is missing or differs, OK when all match;
+// - upgrade: fetches the files that differ, checks each SHA-256, and only
+//   when all arrived and match puts them in place and starts the program to
+//   run;
+// - download: fetches the files of the list file, each into place as soon
+//   as it is complete.
+// run() blocks its thread (a worker of the window, or main without one);
+// snapshot() and cancel() may come from any thread.
+class UpgraderJob : public IJobProgress {
+public:
+    // Pause between two tries of the manifest.
+    static constexpr int RETRY_PAUSE_MS = 1000;
+    static constexpr int REQUEST_TIMEOUT_MS = 60000;
+
+    explicit UpgraderJob(const UpgraderOptions& options);
+    ~UpgraderJob() override;
+    UpgraderJob(const UpgraderJob&) = delete;
+    UpgraderJob& operator=(const UpgraderJob&) = delete;
+
+    // The exit code (ExitCode); the failure text is in the snapshot.
+    int run();
+
+    JobSnapshot snapshot() const override;
+    void cancel() override;
+
+    // The folder compare and upgrade work on: -dir, or the program's own.
+    core::String folder() const;
+
+private:
+    int _compare();
+    int _upgrade();
+    int _download();
+    int _loadManifest(Manifest* out);
+    bool _fetch(const core::String& url, core::Binary* body, core::String* error);
+    int _transfer(const core::Array<DownloadTask>& tasks, bool installEach);
+    int _startProgram();
+    int _failWith(int code, const core::String& message);
+    void _setStage(const core::String& stage);
+
+    UpgraderOptions m_options;
+    std::atomic<bool> m_cancelled{false};
+
+    mutable core::CriticalSection m_lock;
+    // Guarded by m_lock. The downloader of the running transfer; the job
+    // owns it while it runs.
+    ParallelDownloader* m_downloader = nullptr;
+    JobSnapshot m_state;
+};
+
+} // namespace qk::upgrader

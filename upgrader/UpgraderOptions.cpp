@@ -1,0 +1,82 @@
+#include "upgrader/UpgraderOptions.h"
+
+#include <algorithm>
+
+namespace qk::upgrader {
+
+using core::Array;
+using core::String;
+
+bool UpgraderOptions::_fail(const String& error) {
+    m_error = error;
+    return false;
+}
+
+bool UpgraderOptions::_count(const String& name, const String& value, int* out) {
+    for (int i = 0; i < value.length(); ++i) {
+        if (value[i] < u'0' || value[i] > u'9') {
+            return _fail(u"参数不是正整数：" + name);
+        }
+    }
+    const long long number = value.toLong();
+    if (value.isEmpty() || number < 1) {
+        return _fail(u"参数不是正整数：" + name);
+    }
+    *out = static_cast<int>(std::min<long long>(number, 1000000));
+    return true;
+}
+
+bool UpgraderOptions::parse(const Array<String>& arguments) {
+    m_error.clear();
+    for (const String& argument : arguments) {
+        const int equals = argument.indexOf(u'=');
+        if (argument.length() < 2 || argument[0] != u'-' || equals < 0) {
+            return _fail(u"无法识别的参数：" + argument);
+        }
+        const String name = argument.substring(1, equals - 1);
+        const String value = argument.substring(equals + 1, argument.length());
+        if (name == u"action") {
+            action = value;
+        } else if (name == u"color") {
+            color = value;
+        } else if (name == u"caption") {
+            caption = value;
+        } else if (name == u"url") {
+            url = value;
+        } else if (name == u"dir") {
+            dir = value;
+        } else if (name == u"compare") {
+            compare = value;
+        } else if (name == u"run") {
+            run = value;
+        } else if (name == u"list-file") {
+            listFile = value;
+        } else if (name == u"thread") {
+            if (!_count(name, value, &threads)) {
+                return false;
+            }
+            threads = std::min(threads, MAX_THREADS);
+        } else if (name == u"retry") {
+            if (!_count(name, value, &tries)) {
+                return false;
+            }
+        } else {
+            return _fail(u"无法识别的参数：" + argument);
+        }
+    }
+    if (action == u"compare" || action == u"upgrade") {
+        if (url.isEmpty()) {
+            return _fail(u"缺少参数：-url");
+        }
+        return true;
+    }
+    if (action == u"download") {
+        if (listFile.isEmpty()) {
+            return _fail(u"缺少参数：-list-file");
+        }
+        return true;
+    }
+    return _fail(u"未知的操作：" + action);
+}
+
+} // namespace qk::upgrader

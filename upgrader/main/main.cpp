@@ -1,0 +1,132 @@
+// The upgrader program: update check, upgrade and batch download for the
+// main program, driven by its command line and answering by exit code.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QString>
+
+#include "core/Array.h"
+#include "core/Path.h"
+#include "core/String.h"
+#include "core/lang/Thread.h"
+#include "core/platform/ProcessInit.h"
+#include "core/platform/StopSignals.h"
+#include "net/socket/NetworkInit.h"
+#include "upgrader/ExitCode.h"
+#include "upgrader/UpgraderJob.h"
+#include "upgrader/UpgraderOptions.h"
+#include "upgrader/window/UpgraderWindow.h"
+
+namespace {
+
+using qk::core::String;
+using qk::upgrader::ExitCode;
+using qk::upgrader::UpgraderJob;
+using qk::upgrader::UpgraderOptions;
+using qk::upgrader::UpgraderWindow;
+
+// How long a failure stays on screen; scripts and tests shorten it.
+const char* const LINGER_VARIABLE = "QK_UPGRADER_LINGER_MS";
+
+void printError(const String& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    const qk::core::Binary bytes = text.toBinary();
+    std::fprintf(stderr, "Upgrader: %s\n", bytes.data());
+}
+
+QString toQString(const String& text) {
+    return QString::fromUtf16(text.data(), text.length());
+}
+
+int lingerMs() {
+    const char* value = std::getenv(LINGER_VARIABLE);
+    if (value == nullptr || *value == '\0') {
+        return UpgraderWindow::DEFAULT_LINGER_MS;
+    }
+    return std::max(0, std::atoi(value));
+}
+
+// Without any display the window cannot open, and Qt would end the program;
+// the work is the same without a window to see.
+void chooseOffscreenWithoutDisplay() {
+    const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!hasDisplay && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+}
+
+// Ctrl-C or a SIGTERM is a cancel like the button's: the job removes its
+// partial files before the program ends.
+class StopWatcher {
+public:
+    explicit StopWatcher(UpgraderJob* job) {
+        m_thread.start([this, job] {
+            while (!m_done) {
+                if (qk::core::platform::waitForStopSignal(100)) {
+                    job->cancel();
+                }
+            }
+        });
+    }
+    ~StopWatcher() {
+        m_done = true;
+        m_thread.join();
+    }
+    StopWatcher(const StopWatcher&) = delete;
+    StopWatcher& operator=(const StopWatcher&) = delete;
+
+private:
+    std::atomic<bool> m_done{false};
+    qk::core::Thread m_thread;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qk::core::platform::initProcess();
+    // Before any thread exists, so that every thread inherits the mask.
+    qk::core::platform::blockStopSignals();
+    qk::net::initNetwork();
+    qk::core::Array<String> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(qk::core::Path::fromNative(argv[i]));
+    }
+    UpgraderOptions options;
+    if (!options.parse(arguments)) {
+        printError(options.error());
+        return ExitCode::BAD_COMMAND_LINE;
+    }
+    UpgraderJob job(options);
+    StopWatcher watcher(&job);
+    // The update check runs hidden behind the main program's own waiting
+    // dialog: no window of ours.
+    if (options.action == u"compare") {
+        const int code = job.run();
+        printError(job.snapshot().message);
+        return code;
+    }
+
+    chooseOffscreenWithoutDisplay();
+    QApplication app(argc, argv);
+    UpgraderWindow window(&job, toQString(options.caption), toQString(options.color), lingerMs());
+    window.show();
+    qk::core::Thread worker;
+    if (!worker.start([&job] { job.run(); })) {
+        printError(String(u"无法启动工作线程"));
+        return ExitCode::DOWNLOAD_FAILED;
+    }
+    // The window closes only once the job has ended.
+    app.exec();
+    worker.join();
+    const qk::upgrader::JobSnapshot result = job.snapshot();
+    if (result.exitCode != ExitCode::OK) {
+        printError(result.message);
+    }
+    return result.exitCode;
+}
