@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QtGlobal>
 
 #include "core/Array.h"
 #include "core/Path.h"
@@ -86,6 +87,21 @@ private:
     qk::core::Thread m_thread;
 };
 
+QtMessageHandler previousHandler = nullptr;
+
+// The offscreen platform notes on every resize that it keeps no size hints:
+// a limit of that platform, not news for whoever reads our error output.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QStringLiteral("This plugin does not support propagateSizeHints"))) {
+        return;
+    }
+    if (previousHandler != nullptr) {
+        previousHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +129,7 @@ int main(int argc, char** argv) {
     }
 
     chooseOffscreenWithoutDisplay();
+    previousHandler = qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
     UpgraderWindow window(&job, toQString(options.caption), toQString(options.color), lingerMs());
     window.show();
