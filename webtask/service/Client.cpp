@@ -6,6 +6,9 @@
 #include "core/GUID.h"
 #include "core/Path.h"
 #include "core/Strings.h"
+#include "core/System.h"
+#include "net/URL.h"
+#include "webtask/service/DownloadService.h"
 #include "webtask/util/Version.h"
 
 namespace webtask {
@@ -137,6 +140,36 @@ void Client::parseResourceIndex(const Binary& body, Array<String>* names) {
         line = qk::core::Path::removeExtension(line);
     }
     names->swap(lines);
+}
+
+bool Client::loadResourceServers(Array<String>* names) {
+    if (names == nullptr) {
+        return false;
+    }
+    const qk::net::URL url(m_config.get(String(RC_SERVERS_URL_KEY)) + u"index.txt");
+    Binary body;
+    if (!DownloadService::httpGetWithBackup(url, &body)) {
+        return false;
+    }
+    parseResourceIndex(body, names);
+    return true;
+}
+
+bool Client::checkUpgrade(bool* available, String* error) {
+    DownloadService service(this);
+    const qk::net::URL url(m_config.get(String(UPGRADE_URL_KEY)));
+    const bool ok = service.compareUpgrade(String(u"检查更新"), url, String(), String(), available);
+    if (!ok && error != nullptr) {
+        *error = service.error();
+    }
+    return ok;
+}
+
+void Client::launchUpgrade() {
+    DownloadService service(this);
+    const qk::net::URL url(m_config.get(String(UPGRADE_URL_KEY)));
+    service.launchUpgrade(String(u"应用升级"), url, String(), String(), qk::core::System::applicationPath(),
+                          false);
 }
 
 bool Client::hasActivationSignal(const Paths& where) {

@@ -75,6 +75,18 @@ public:
     // replaced; nothing happens when it is null.
     static void parseResourceIndex(const qk::core::Binary& body, qk::core::Array<qk::core::String>* names);
 
+    // The package names of the resource server's index (rc_servers_url +
+    // "index.txt", fetched with a fallback host). False, names unchanged, on
+    // failure or for a null names.
+    bool loadResourceServers(qk::core::Array<qk::core::String>* names);
+    // Asks the upgrader whether the release at upgrade_url differs from the
+    // program's folder. False when the upgrader cannot tell; error, when
+    // given, then receives the reason.
+    bool checkUpgrade(bool* available, qk::core::String* error);
+    // Starts the upgrader on upgrade_url to update the program's folder and
+    // start the running executable again afterwards; does not wait.
+    void launchUpgrade();
+
     // The single-instance signal: a second instance sets it, the running one
     // tests and clears it.
     static bool hasActivationSignal(const Paths& where = paths());

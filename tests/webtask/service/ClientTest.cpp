@@ -13,9 +13,11 @@
 
 #include "core/Array.h"
 #include "core/Binary.h"
+#include "core/System.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
 #include "tests/webtask/support/ApiStandIn.h"
+#include "tests/webtask/support/ResourceStandIn.h"
 #include "tests/webtask/support/SandboxPaths.h"
 #include "tests/webtask/support/TestWindow.h"
 
@@ -39,6 +41,15 @@ protected:
     }
 
     std::string read(const String& path) const { return Sandbox::read(toUtf8(path)); }
+    // A stand-in upgrader that writes its arguments one a line and exits
+    // with the code.
+    void fakeUpgrader(int code) {
+        write(m_paths.UPGRADER_EXE, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                        m_sandbox.file("args.txt") + "'\nexit " + std::to_string(code) +
+                                        "\n");
+        ::chmod(toUtf8(m_paths.UPGRADER_EXE).c_str(), 0755);
+    }
+    std::string upgraderArguments() const { return Sandbox::read(m_sandbox.file("args.txt")); }
     void write(const String& path, const std::string& bytes) const {
         m_sandbox.write(toUtf8(path).substr(m_sandbox.path().size() + 1), bytes);
     }
@@ -240,6 +251,64 @@ TEST_F(ClientTest, TheActivationSignalIsTheSevenBytesFile) {
     // A folder of that name is no signal.
     ASSERT_EQ(::mkdir(toUtf8(m_paths.APP_ACTIVED_FILE).c_str(), 0700), 0);
     EXPECT_FALSE(Client::hasActivationSignal(m_paths));
+}
+
+TEST_F(ClientTest, ResourceServersComeFromTheIndexOnTheResourceServer) {
+    m_sandbox.write("www/servers/index.txt", "[生存]原版1.8.zip\r\nb\r\nc.d.zip\r\n");
+    qk::test::ResourceStandIn resources(m_sandbox.file("www"));
+    ASSERT_GT(resources.port(), 0);
+    TestClient client(m_paths);
+    client.getConfig().set(String(Client::RC_SERVERS_URL_KEY), toCoreString(resources.url("/servers/")));
+    Array<String> names;
+    names.append(String(u"old"));
+    ASSERT_TRUE(client.loadResourceServers(&names));
+    EXPECT_EQ(qk::test::toUtf8List(names), (std::vector<std::string>{"[生存]原版1.8", "", "c.d"}));
+    EXPECT_FALSE(client.loadResourceServers(nullptr));
+
+    // A failed fetch leaves the list as it was.
+    resources.status("/servers/index.txt", 1, 404);
+    EXPECT_FALSE(client.loadResourceServers(&names));
+    EXPECT_EQ(names.count(), 3);
+    EXPECT_EQ(resources.requests("/servers/index.txt"), 2);
+}
+
+// The update check and the upgrade start run the upgrader with the
+// configured manifest; a stand-in upgrader notes its arguments.
+TEST_F(ClientTest, CheckUpgradeAsksTheUpgrader) {
+    TestClient client(m_paths);
+    client.getConfig().set(String(Client::UPGRADE_URL_KEY), String(u"http://rc.example/up/manifest.json"));
+    fakeUpgrader(102);
+    bool available = false;
+    String error(u"untouched");
+    ASSERT_TRUE(client.checkUpgrade(&available, &error));
+    EXPECT_TRUE(available);
+    EXPECT_EQ(toUtf8(error), "untouched");
+    EXPECT_EQ(upgraderArguments(), "-action=compare\n-color=#617f48\n-caption=检查更新\n"
+                                   "-url=http://rc.example/up/manifest.json\n-dir=\n-compare=\n");
+    EXPECT_EQ(client.window().pendingTexts(), std::vector<std::string>{"检查更新"});
+
+    fakeUpgrader(0);
+    ASSERT_TRUE(client.checkUpgrade(&available, nullptr));
+    EXPECT_FALSE(available);
+
+    fakeUpgrader(4);
+    EXPECT_FALSE(client.checkUpgrade(&available, &error));
+    EXPECT_EQ(toUtf8(error), "检测进程返回错误代码：4");
+    EXPECT_FALSE(client.checkUpgrade(&available, nullptr));
+}
+
+TEST_F(ClientTest, LaunchUpgradeStartsTheUpgraderWithoutWaiting) {
+    TestClient client(m_paths);
+    client.getConfig().set(String(Client::UPGRADE_URL_KEY), String(u"http://rc.example/up/manifest.json"));
+    fakeUpgrader(0);
+    client.launchUpgrade();
+    ASSERT_TRUE(
+        qk::test::waitFor([&] { return upgraderArguments().find("-retry=99\n") != std::string::npos; }));
+    EXPECT_EQ(upgraderArguments(), "-action=upgrade\n-color=#617f48\n-caption=应用升级\n"
+                                   "-url=http://rc.example/up/manifest.json\n-dir=\n-compare=\n-run=" +
+                                       toUtf8(qk::core::System::applicationPath()) +
+                                       "\n-thread=10\n-retry=99\n");
+    EXPECT_EQ(client.window().pendingTexts(), std::vector<std::string>{"应用升级"});
 }
 
 TEST_F(ClientTest, TheContextServesItsOwnPathsAndFiles) {
