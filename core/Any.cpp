@@ -27,19 +27,22 @@ const std::type_info* const HOLDER_TYPES[] = {
 } // namespace
 
 Any::Kind Any::kind() const {
-    if (m_content == nullptr)
+    if (m_content == nullptr) {
         return Kind::EMPTY;
+    }
     const std::type_info& info = typeid(*m_content);
-    constexpr int count = sizeof(HOLDER_TYPES) / sizeof(HOLDER_TYPES[0]);
+    constexpr int COUNT = sizeof(HOLDER_TYPES) / sizeof(HOLDER_TYPES[0]);
     // Within one program every type has one record, so the address test
     // nearly always decides; the full comparison covers the rest.
-    for (int i = 0; i < count; ++i) {
-        if (HOLDER_TYPES[i] == &info)
+    for (int i = 0; i < COUNT; ++i) {
+        if (HOLDER_TYPES[i] == &info) {
             return static_cast<Kind>(i + 1);
+        }
     }
-    for (int i = 0; i < count; ++i) {
-        if (*HOLDER_TYPES[i] == info)
+    for (int i = 0; i < COUNT; ++i) {
+        if (*HOLDER_TYPES[i] == info) {
             return static_cast<Kind>(i + 1);
+        }
     }
     return Kind::EMPTY;
 }
@@ -114,8 +117,9 @@ int Any::toInt(const Any& value) {
     case Kind::DOUBLE: {
         double d = std::trunc(value.held<double>());
         // Tested before converting: an out-of-range conversion is undefined.
-        if (!(d >= -2147483648.0 && d <= 2147483647.0))
+        if (!(d >= -2147483648.0 && d <= 2147483647.0)) {
             return INT_MIN;
+        }
         return static_cast<int>(d);
     }
     case Kind::STRING:
@@ -142,8 +146,9 @@ long long Any::toLong(const Any& value) {
     case Kind::DOUBLE: {
         double d = std::trunc(value.held<double>());
         // 2^63 itself is already out of range; -2^63 is the limit.
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
             return LLONG_MIN;
+        }
         return static_cast<long long>(d);
     }
     case Kind::STRING:

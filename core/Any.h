@@ -106,13 +106,15 @@ public:
     // The new holder is in place before the old one goes, so the source may
     // live inside this Any (a = a.cast<Array<Any>>()[0]).
     Any& operator=(const Any& other) {
-        if (this != &other)
+        if (this != &other) {
             _replace(other.m_content != nullptr ? other.m_content->clone() : nullptr);
+        }
         return *this;
     }
     Any& operator=(Any&& other) noexcept {
-        if (this != &other)
+        if (this != &other) {
             _replace(std::exchange(other.m_content, nullptr));
+        }
         return *this;
     }
     template <typename T>
@@ -140,13 +142,15 @@ public:
     // The held value when its type is exactly T (no conversion: an int does
     // not cast to long long); otherwise BadAnyCastException(held, T).
     template <typename T> T& cast() {
-        if (!is<T>())
+        if (!is<T>()) {
             _throwBadCast(type(), Type(typeid(T)));
+        }
         return static_cast<Holder<T>*>(m_content)->value;
     }
     template <typename T> const T& cast() const {
-        if (!is<T>())
+        if (!is<T>()) {
             _throwBadCast(type(), Type(typeid(T)));
+        }
         return static_cast<const Holder<T>*>(m_content)->value;
     }
 

@@ -108,26 +108,30 @@ public:
     }
 
     void reserve(int n) {
-        if (n > m_capacity)
+        if (n > m_capacity) {
             _grow(n);
+        }
     }
 
     // New elements are value-initialised; a negative size throws.
     void resize(int n) {
-        if (n < 0)
+        if (n < 0) {
             throw OutOfRangeException(n, 2147483647);
+        }
         reserve(n);
         if (n < m_count) {
             _destroy(n, m_count);
             m_count = n;
         }
-        for (; m_count < n; ++m_count)
+        for (; m_count < n; ++m_count) {
             new (m_data + m_count) T();
+        }
     }
     // Fill form: a negative size counts as 0.
     void resize(int n, const T& fill) {
-        if (n < 0)
+        if (n < 0) {
             n = 0;
+        }
         if (n < m_count) {
             _destroy(n, m_count);
             m_count = n;
@@ -135,18 +139,22 @@ public:
         }
         T copy(fill);
         reserve(n);
-        for (; m_count < n; ++m_count)
+        for (; m_count < n; ++m_count) {
             new (m_data + m_count) T(copy);
+        }
     }
 
     // Out-of-range starts and empty ranges are ignored; n is cut at the end.
     void removeRange(int index, int n) {
-        if (index < 0 || index >= m_count || n <= 0)
+        if (index < 0 || index >= m_count || n <= 0) {
             return;
-        if (n > m_count - index)
+        }
+        if (n > m_count - index) {
             n = m_count - index;
-        for (int i = index + n; i < m_count; ++i)
+        }
+        for (int i = index + n; i < m_count; ++i) {
             m_data[i - n] = std::move(m_data[i]);
+        }
         _destroy(m_count - n, m_count);
         m_count -= n;
     }
@@ -154,8 +162,9 @@ public:
     // Index of the first element equal to value, -1 when there is none.
     int indexOf(const T& value) const {
         for (int i = 0; i < m_count; ++i) {
-            if (m_data[i] == value)
+            if (m_data[i] == value) {
                 return i;
+            }
         }
         return -1;
     }
@@ -164,8 +173,9 @@ public:
     // holds them, when that is smaller than the current one.
     void shrinkToFit() {
         int fit = _capacityFor(m_count);
-        if (m_capacity > fit)
+        if (m_capacity > fit) {
             _moveTo(fit);
+        }
     }
 
     // Destroys every element and keeps the block.
@@ -176,17 +186,20 @@ public:
 
 private:
     static int _capacityFor(int n) {
-        if (n > MAX_COUNT)
+        if (n > MAX_COUNT) {
             throw std::bad_alloc();
+        }
         int c = 32;
-        while (c < n)
+        while (c < n) {
             c *= 2;
+        }
         return c;
     }
 
     void _check(int index) const {
-        if (static_cast<unsigned>(index) >= static_cast<unsigned>(m_count))
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(m_count)) {
             throw OutOfRangeException(index, m_count);
+        }
     }
 
     void _grow(int n) { _moveTo(_capacityFor(n)); }
@@ -195,19 +208,23 @@ private:
         T* block = static_cast<T*>(
             ::operator new(sizeof(T) * static_cast<size_t>(capacity), std::align_val_t(alignof(T))));
         if constexpr (std::is_trivially_copyable_v<T>) {
-            if (m_count > 0)
+            if (m_count > 0) {
                 std::memcpy(static_cast<void*>(block), m_data, sizeof(T) * static_cast<size_t>(m_count));
+            }
         } else if constexpr (std::is_nothrow_move_constructible_v<T>) {
-            for (int i = 0; i < m_count; ++i)
+            for (int i = 0; i < m_count; ++i) {
                 new (block + i) T(std::move(m_data[i]));
+            }
         } else {
             int i = 0;
             try {
-                for (; i < m_count; ++i)
+                for (; i < m_count; ++i) {
                     new (block + i) T(m_data[i]);
+                }
             } catch (...) {
-                for (int j = 0; j < i; ++j)
+                for (int j = 0; j < i; ++j) {
                     block[j].~T();
+                }
                 ::operator delete(block, std::align_val_t(alignof(T)));
                 throw;
             }
@@ -220,8 +237,9 @@ private:
 
     void _destroy(int from, int to) {
         if constexpr (!std::is_trivially_destructible_v<T>) {
-            for (int i = from; i < to; ++i)
+            for (int i = from; i < to; ++i) {
                 m_data[i].~T();
+            }
         }
     }
 

@@ -25,15 +25,15 @@ constinit std::atomic<Assert::Handler> g_handler{&Assert::fileHandler};
 // This file's own path names the source root at build time; assertions
 // report their files relative to it ("core/lang/Thread.cpp").
 const char* relativeSourcePath(const char* file) {
-    static constexpr const char* kSelf = __FILE__;
-    static constexpr const char* kSelfTail = "core/Assert.cpp";
-    std::size_t selfLength = std::strlen(kSelf);
-    std::size_t tailLength = std::strlen(kSelfTail);
-    if (selfLength < tailLength || std::strcmp(kSelf + selfLength - tailLength, kSelfTail) != 0) {
+    static constexpr const char* SELF = __FILE__;
+    static constexpr const char* SELF_TAIL = "core/Assert.cpp";
+    std::size_t selfLength = std::strlen(SELF);
+    std::size_t tailLength = std::strlen(SELF_TAIL);
+    if (selfLength < tailLength || std::strcmp(SELF + selfLength - tailLength, SELF_TAIL) != 0) {
         return file;
     }
     std::size_t rootLength = selfLength - tailLength;
-    return std::strncmp(file, kSelf, rootLength) == 0 ? file + rootLength : file;
+    return std::strncmp(file, SELF, rootLength) == 0 ? file + rootLength : file;
 }
 
 // The report block every handler shows, each line ended by "\r\n" and the

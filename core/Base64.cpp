@@ -7,18 +7,18 @@ namespace qk::core {
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Value of each byte in the alphabet; everything else, "=" included, is 0.
 struct DecodeTable {
     unsigned char value[256] = {};
     constexpr DecodeTable() {
         for (int i = 0; i < 64; ++i) {
-            value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+            value[static_cast<unsigned char>(ALPHABET[i])] = static_cast<unsigned char>(i);
         }
     }
 };
-constexpr DecodeTable kDecode;
+constexpr DecodeTable DECODE;
 
 } // namespace
 
@@ -34,22 +34,22 @@ String Base64::encode(const Binary& bytes) {
     int i = 0;
     for (; i + 3 <= n; i += 3) {
         unsigned group = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        *out++ = kAlphabet[group >> 18];
-        *out++ = kAlphabet[(group >> 12) & 63];
-        *out++ = kAlphabet[(group >> 6) & 63];
-        *out++ = kAlphabet[group & 63];
+        *out++ = ALPHABET[group >> 18];
+        *out++ = ALPHABET[(group >> 12) & 63];
+        *out++ = ALPHABET[(group >> 6) & 63];
+        *out++ = ALPHABET[group & 63];
     }
     if (n - i == 1) {
         unsigned group = in[i] << 16;
-        *out++ = kAlphabet[group >> 18];
-        *out++ = kAlphabet[(group >> 12) & 63];
+        *out++ = ALPHABET[group >> 18];
+        *out++ = ALPHABET[(group >> 12) & 63];
         *out++ = u'=';
         *out++ = u'=';
     } else if (n - i == 2) {
         unsigned group = (in[i] << 16) | (in[i + 1] << 8);
-        *out++ = kAlphabet[group >> 18];
-        *out++ = kAlphabet[(group >> 12) & 63];
-        *out++ = kAlphabet[(group >> 6) & 63];
+        *out++ = ALPHABET[group >> 18];
+        *out++ = ALPHABET[(group >> 12) & 63];
+        *out++ = ALPHABET[(group >> 6) & 63];
         *out++ = u'=';
     }
     return text;
@@ -77,7 +77,7 @@ Binary Base64::decode(const String& text) {
     for (int i = 0; i < m; i += 4) {
         unsigned group = 0;
         for (int k = 0; k < 4; ++k) {
-            group = (group << 6) | (i + k < m ? kDecode.value[in[i + k]] : 0u);
+            group = (group << 6) | (i + k < m ? DECODE.value[in[i + k]] : 0u);
         }
         for (int shift = 16; shift >= 0 && written < length; shift -= 8) {
             out[written++] = static_cast<char>((group >> shift) & 0xFF);

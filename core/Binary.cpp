@@ -16,7 +16,7 @@ namespace qk::core {
 namespace {
 
 // A need of this many bytes or more is refused: the buffer would pass 2^30.
-constexpr int kLimit = 1 << 30;
+constexpr int LIMIT = 1 << 30;
 
 int clampPos(int pos, int length) {
     return pos < 0 ? 0 : (pos > length ? length : pos);
@@ -101,7 +101,7 @@ bool Binary::_inside(const void* p) const {
 }
 
 void Binary::_reallocate(int n) {
-    if (n < 0 || n >= kLimit) {
+    if (n < 0 || n >= LIMIT) {
         throw std::bad_alloc();
     }
     std::size_t bytes = n + 1 <= 32 ? 32 : std::bit_ceil(static_cast<std::size_t>(n) + 1);
@@ -219,7 +219,7 @@ void Binary::assign(const char* first, const char* last) {
         clear();
         return;
     }
-    if (last - first >= kLimit) {
+    if (last - first >= LIMIT) {
         throw std::bad_alloc();
     }
     assign(first, static_cast<int>(last - first));
@@ -232,7 +232,7 @@ void Binary::append(const Binary& bytes) {
 void Binary::append(const char* text) {
     if (text != nullptr) {
         std::size_t n = std::strlen(text);
-        if (n >= static_cast<std::size_t>(kLimit)) {
+        if (n >= static_cast<std::size_t>(LIMIT)) {
             throw std::bad_alloc();
         }
         append(text, static_cast<int>(n));
@@ -251,7 +251,7 @@ void Binary::append(const void* data, int length) {
     if (data == nullptr || length <= 0) {
         return;
     }
-    if (length >= kLimit - m_length) {
+    if (length >= LIMIT - m_length) {
         throw std::bad_alloc();
     }
     int total = m_length + length;

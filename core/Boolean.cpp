@@ -9,7 +9,7 @@ namespace {
 // Made before main so that the "true" text is built first, as it is in the
 // rest of the library; the function-local statics keep earlier static
 // initialisers safe.
-[[maybe_unused]] const bool kTextsMade = (Boolean::trueText(), Boolean::falseText(), true);
+[[maybe_unused]] const bool TEXTS_MADE = (Boolean::trueText(), Boolean::falseText(), true);
 
 } // namespace
 

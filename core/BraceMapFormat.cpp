@@ -4,8 +4,8 @@ namespace qk::core {
 
 namespace {
 
-constexpr char16_t kOpen = u'{';
-constexpr char16_t kClose = u'}';
+constexpr char16_t OPEN = u'{';
+constexpr char16_t CLOSE = u'}';
 
 } // namespace
 
@@ -21,9 +21,9 @@ int BraceMapFormat::encode(const Dictionary<String>& dict, String* out) {
             continue;
         }
         out->append(entry.first);
-        out->append(kOpen);
+        out->append(OPEN);
         out->append(entry.second);
-        out->append(kClose);
+        out->append(CLOSE);
     }
     return skipped;
 }
@@ -44,16 +44,16 @@ void BraceMapFormat::decode(const String& text, Dictionary<String>* out) {
             ++i;
             continue;
         }
-        if (unit != kOpen) {
+        if (unit != OPEN) {
             ++i;
             continue;
         }
         int depth = 0;
         int end = i + 1;
         for (; end < length; ++end) {
-            if (units[end] == kOpen) {
+            if (units[end] == OPEN) {
                 ++depth;
-            } else if (units[end] == kClose) {
+            } else if (units[end] == CLOSE) {
                 if (depth == 0) {
                     break;
                 }
@@ -72,7 +72,7 @@ void BraceMapFormat::decode(const String& text, Dictionary<String>* out) {
 bool BraceMapFormat::_isWritable(const String& key, const String& value) {
     const char16_t* k = key.data();
     for (int i = 0; i < key.length(); ++i) {
-        if (k[i] < 33 || k[i] == kOpen) {
+        if (k[i] < 33 || k[i] == OPEN) {
             return false;
         }
     }
@@ -80,9 +80,9 @@ bool BraceMapFormat::_isWritable(const String& key, const String& value) {
     const char16_t* v = value.data();
     int depth = 0;
     for (int i = 0; i < value.length(); ++i) {
-        if (v[i] == kOpen) {
+        if (v[i] == OPEN) {
             ++depth;
-        } else if (v[i] == kClose && --depth < 0) {
+        } else if (v[i] == CLOSE && --depth < 0) {
             return false;
         }
     }

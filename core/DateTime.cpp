@@ -12,7 +12,7 @@ namespace qk::core {
 
 namespace {
 
-constexpr long long kDay = 86400;
+constexpr long long DAY = 86400;
 
 // Days since 1970-01-01 to a proleptic Gregorian date (Hinnant's algorithm),
 // exact for every year, not only 1970-2099.
@@ -143,7 +143,7 @@ DateTime& DateTime::addMonths(int months) {
 }
 
 DateTime& DateTime::addDays(int days) {
-    return _addSeconds(static_cast<long long>(days) * kDay);
+    return _addSeconds(static_cast<long long>(days) * DAY);
 }
 
 DateTime& DateTime::addHours(int hours) {
@@ -195,8 +195,8 @@ DateTime::Fields DateTime::_fields() const {
         d = 0;
     }
     Fields f;
-    const long long days = d / kDay;
-    const long long rest = d % kDay;
+    const long long days = d / DAY;
+    const long long rest = d % DAY;
     f.dayOfWeek = static_cast<int>((days + 4) % 7); // 1970-01-01 was a Thursday
     f.hour = static_cast<int>(rest / 3600);
     f.minute = static_cast<int>(rest / 60 % 60);

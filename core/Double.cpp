@@ -14,11 +14,11 @@ namespace qk::core {
 namespace {
 
 // The formatted texts are cut where a 2048-unit buffer would cut them.
-constexpr int kMaxText = 2047;
+constexpr int MAX_TEXT = 2047;
 
 String asciiText(const char* first, const char* last) {
-    if (last - first > kMaxText) {
-        last = first + kMaxText;
+    if (last - first > MAX_TEXT) {
+        last = first + MAX_TEXT;
     }
     String text;
     text.setLength(static_cast<int>(last - first));
@@ -52,11 +52,11 @@ String Double::toString(int precision) const {
     }
     // Digits past the cut are never shown, and a binary64 value has no
     // non-zero decimal digit that far out, so capping changes no shown digit.
-    if (precision > kMaxText) {
-        precision = kMaxText;
+    if (precision > MAX_TEXT) {
+        precision = MAX_TEXT;
     }
     // Sign, 309 integer digits, point, the fraction.
-    char buffer[1 + 309 + 1 + kMaxText + 8];
+    char buffer[1 + 309 + 1 + MAX_TEXT + 8];
     auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, precision);
     return asciiText(buffer, result.ptr);
 }

@@ -7,7 +7,7 @@ namespace qk::core {
 
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
+constexpr char DIGITS[] = "0123456789ABCDEF";
 
 // Decoding reads any other character as 0.
 unsigned nibble(unsigned char c) {
@@ -27,8 +27,8 @@ String Hex::encode(const Binary& bytes) {
     text.setLength(n * 2);
     char16_t* out = text.data();
     for (int i = 0; i < n; ++i) {
-        *out++ = kDigits[in[i] >> 4];
-        *out++ = kDigits[in[i] & 15];
+        *out++ = DIGITS[in[i] >> 4];
+        *out++ = DIGITS[in[i] & 15];
     }
     return text;
 }

@@ -24,23 +24,26 @@ bool JSON::encode(const Any& value, String* out, bool pretty) {
 
 bool JSON::decode(const String& text, Dictionary<Any>* out) {
     Any value;
-    if (out == nullptr || !decode(text, &value) || value.kind() != Any::Kind::OBJECT)
+    if (out == nullptr || !decode(text, &value) || value.kind() != Any::Kind::OBJECT) {
         return false;
+    }
     *out = std::move(value.cast<Dictionary<Any>>());
     return true;
 }
 
 bool JSON::decode(const String& text, Array<Any>* out) {
     Any value;
-    if (out == nullptr || !decode(text, &value) || value.kind() != Any::Kind::ARRAY)
+    if (out == nullptr || !decode(text, &value) || value.kind() != Any::Kind::ARRAY) {
         return false;
+    }
     *out = std::move(value.cast<Array<Any>>());
     return true;
 }
 
 bool JSON::decode(const String& text, Any* out) {
-    if (out == nullptr)
+    if (out == nullptr) {
         return false;
+    }
     // The text outlives this call, so the parser reads it in place.
     JsonParser parser;
     return parser._beginView(text) && parser.parse(out);

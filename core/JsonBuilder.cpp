@@ -29,10 +29,11 @@ public:
             _ascii("null", 4);
             break;
         case Any::Kind::BOOL:
-            if (value.held<bool>())
+            if (value.held<bool>()) {
                 _ascii("true", 4);
-            else
+            } else {
                 _ascii("false", 5);
+            }
             break;
         case Any::Kind::BYTE:
             _integer(value.held<signed char>());
@@ -79,12 +80,14 @@ public:
                 }
                 // The holder two items ahead, and the first entry of the
                 // next item when it is an object (its holder came in already).
-                if (i + 2 < count)
+                if (i + 2 < count) {
                     items[i + 2].prefetch();
+                }
                 if (i + 1 < count && items[i + 1].kind() == Any::Kind::OBJECT) {
                     const Dictionary<Any>& next = items[i + 1].held<Dictionary<Any>>();
-                    if (!next.isEmpty())
+                    if (!next.isEmpty()) {
                         __builtin_prefetch(&*next.begin());
+                    }
                 }
                 value(items[i]);
             }
@@ -104,8 +107,9 @@ public:
             auto end = object.end();
             auto next = object.begin();
             for (auto it = object.begin(); it != end;) {
-                if (next == it)
+                if (next == it) {
                     next = std::next(it);
+                }
                 // Two entries ahead: the walk to the one after next starts
                 // now and overlaps with writing this entry.
                 auto ahead = next != end ? std::next(next) : end;
@@ -142,13 +146,16 @@ public:
         const char16_t* end = p + text.length();
         const char16_t* run = p;
         for (;;) {
-            while (end - p >= 4 && _plain4(p))
+            while (end - p >= 4 && _plain4(p)) {
                 p += 4;
-            if (p == end)
+            }
+            if (p == end) {
                 break;
+            }
             char16_t c = *p++;
-            if (c >= 32 && c != u'"' && c != u'\\')
+            if (c >= 32 && c != u'"' && c != u'\\') {
                 continue;
+            }
             _append(run, p - 1);
             run = p;
             _escape(c);
@@ -159,13 +166,15 @@ public:
 
 private:
     void _newline() {
-        if (!m_pretty)
+        if (!m_pretty) {
             return;
+        }
         char16_t* p = _room(2 + m_indent);
         *p++ = u'\r';
         *p++ = u'\n';
-        for (int i = 0; i < m_indent; ++i)
+        for (int i = 0; i < m_indent; ++i) {
             *p++ = u'\t';
+        }
         m_size += 2 + m_indent;
     }
 
@@ -176,16 +185,18 @@ private:
 
     void _append(const char16_t* first, const char16_t* last) {
         int n = static_cast<int>(last - first);
-        if (n == 0)
+        if (n == 0) {
             return;
+        }
         std::memcpy(_room(n), first, static_cast<size_t>(n) * sizeof(char16_t));
         m_size += n;
     }
 
     void _ascii(const char* text, int n) {
         char16_t* p = _room(n);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             p[i] = static_cast<unsigned char>(text[i]);
+        }
         m_size += n;
     }
 
@@ -193,10 +204,12 @@ private:
     char16_t* _room(int n) {
         if (m_capacity - m_size < n) {
             int want = m_size + n;
-            if (want < 2 * m_capacity)
+            if (want < 2 * m_capacity) {
                 want = 2 * m_capacity;
-            if (want < 4095)
+            }
+            if (want < 4095) {
                 want = 4095;
+            }
             m_out->setLength(m_size);
             m_out->reserve(want);
             m_buffer = m_out->data();
@@ -284,8 +297,9 @@ private:
 };
 
 bool JsonBuilder::begin(bool pretty) {
-    if (m_started)
+    if (m_started) {
         return false;
+    }
     m_pretty = pretty;
     m_indent = 0;
     m_started = true;
@@ -299,8 +313,9 @@ void JsonBuilder::reset() {
 }
 
 bool JsonBuilder::write(const Dictionary<Any>& object, String* out) {
-    if (out == nullptr || !m_started)
+    if (out == nullptr || !m_started) {
         return false;
+    }
     {
         Writer writer(out, m_pretty, m_indent);
         writer.object(object);
@@ -310,8 +325,9 @@ bool JsonBuilder::write(const Dictionary<Any>& object, String* out) {
 }
 
 bool JsonBuilder::write(const Array<Any>& array, String* out) {
-    if (out == nullptr || !m_started)
+    if (out == nullptr || !m_started) {
         return false;
+    }
     {
         Writer writer(out, m_pretty, m_indent);
         writer.array(array);
@@ -321,8 +337,9 @@ bool JsonBuilder::write(const Array<Any>& array, String* out) {
 }
 
 bool JsonBuilder::write(const Any& value, String* out) {
-    if (out == nullptr || !m_started)
+    if (out == nullptr || !m_started) {
         return false;
+    }
     {
         Writer writer(out, m_pretty, m_indent);
         writer.value(value);

@@ -28,14 +28,15 @@ inline bool isNumberUnit(char16_t c) {
 
 // Holds the integer in the smallest of the four integer types that fits.
 inline void storeInteger(Any& out, long long value) {
-    if (value >= -128 && value <= 127)
+    if (value >= -128 && value <= 127) {
         out = static_cast<signed char>(value);
-    else if (value >= -32768 && value <= 32767)
+    } else if (value >= -32768 && value <= 32767) {
         out = static_cast<short>(value);
-    else if (value >= INT_MIN && value <= INT_MAX)
+    } else if (value >= INT_MIN && value <= INT_MAX) {
         out = static_cast<int>(value);
-    else
+    } else {
         out = value;
+    }
 }
 
 // Above this the number buffer goes back to its minimal size after a parse.
@@ -44,8 +45,9 @@ constexpr int NUMBER_BUFFER_KEEP = 1048576;
 } // namespace
 
 bool JsonParser::begin(const String& text) {
-    if (m_started)
+    if (m_started) {
         return false;
+    }
     m_text = text;
     m_data = m_text.data();
     m_length = m_text.length();
@@ -55,8 +57,9 @@ bool JsonParser::begin(const String& text) {
 }
 
 bool JsonParser::_beginView(const String& text) {
-    if (m_started)
+    if (m_started) {
         return false;
+    }
     m_data = text.data();
     m_length = text.length();
     m_pos = 0;
@@ -75,35 +78,42 @@ void JsonParser::reset() {
 }
 
 bool JsonParser::parse(Any* out) {
-    if (!m_started || out == nullptr)
+    if (!m_started || out == nullptr) {
         return false;
+    }
     Any value;
     bool ok = _parseValue(value, 0);
     m_pos = 0;
     m_numberBuffer.clear();
-    if (m_numberBuffer.capacity() > NUMBER_BUFFER_KEEP)
+    if (m_numberBuffer.capacity() > NUMBER_BUFFER_KEEP) {
         m_numberBuffer = String();
-    if (m_unescaped.capacity() > static_cast<size_t>(NUMBER_BUFFER_KEEP))
+    }
+    if (m_unescaped.capacity() > static_cast<size_t>(NUMBER_BUFFER_KEEP)) {
         m_unescaped = std::u16string();
-    if (ok)
+    }
+    if (ok) {
         *out = std::move(value);
+    }
     return ok;
 }
 
 void JsonParser::_skipSpace() {
-    while (m_pos < m_length && isSpace(m_data[m_pos]))
+    while (m_pos < m_length && isSpace(m_data[m_pos])) {
         ++m_pos;
+    }
 }
 
 bool JsonParser::_parseValue(Any& out, int depth) {
     _skipSpace();
-    if (m_pos >= m_length)
+    if (m_pos >= m_length) {
         return false;
+    }
     char16_t c = m_data[m_pos];
     if (c == u'"') {
         String text;
-        if (!_parseString(text))
+        if (!_parseString(text)) {
             return false;
+        }
         out = std::move(text);
         return true;
     }
@@ -112,8 +122,9 @@ bool JsonParser::_parseValue(Any& out, int depth) {
         return true;
     }
     if (c == u'[' || c == u'{') {
-        if (depth >= MAX_DEPTH)
+        if (depth >= MAX_DEPTH) {
             return false;
+        }
         return c == u'[' ? _parseArray(out, depth + 1) : _parseObject(out, depth + 1);
     }
     // A failed string, array or object above fails the read; a word stands
@@ -127,10 +138,12 @@ bool JsonParser::_parseString(String& out) {
     int p = m_pos + 1;
     // The plain run up to the closing quote needs no copy through the buffer.
     int q = p;
-    while (q < length && data[q] != u'"' && data[q] != u'\\')
+    while (q < length && data[q] != u'"' && data[q] != u'\\') {
         ++q;
-    if (q >= length)
+    }
+    if (q >= length) {
         return false;
+    }
     if (data[q] == u'"') {
         out = String(data + p, q - p);
         m_pos = q + 1;
@@ -150,8 +163,9 @@ bool JsonParser::_parseString(String& out) {
             ++p;
             continue;
         }
-        if (++p >= length)
+        if (++p >= length) {
             return false;
+        }
         switch (data[p]) {
         case u'"':
             m_unescaped.push_back(u'"');
@@ -180,13 +194,15 @@ bool JsonParser::_parseString(String& out) {
         case u'u': {
             // Exactly four hexadecimal digits give one unit; surrogate pairs
             // arrive as two escapes and stay as they are.
-            if (length - p <= 4)
+            if (length - p <= 4) {
                 return false;
+            }
             int unit = 0;
             for (int i = 1; i <= 4; ++i) {
                 int digit = Hex::digitValue(data[p + i]);
-                if (digit < 0)
+                if (digit < 0) {
                     return false;
+                }
                 unit = unit * 16 + digit;
             }
             m_unescaped.push_back(static_cast<char16_t>(unit));
@@ -208,8 +224,9 @@ void JsonParser::_parseNumber(Any& out) {
     bool isDouble = data[start] == u'.';
     int end = start + 1;
     for (; end < length && isNumberUnit(data[end]); ++end) {
-        if (data[end] == u'.' || data[end] == u'e')
+        if (data[end] == u'.' || data[end] == u'e') {
             isDouble = true;
+        }
     }
     m_pos = end;
     if (isDouble) {
@@ -220,8 +237,9 @@ void JsonParser::_parseNumber(Any& out) {
     // the first other unit, clamped to the 64-bit range; no digit gives 0.
     int i = start;
     bool negative = data[i] == u'-';
-    if (negative)
+    if (negative) {
         ++i;
+    }
     unsigned long long magnitude = 0;
     const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
     bool clamped = false;
@@ -234,12 +252,13 @@ void JsonParser::_parseNumber(Any& out) {
         magnitude = magnitude * 10 + digit;
     }
     long long value;
-    if (clamped)
+    if (clamped) {
         value = negative ? LLONG_MIN : LLONG_MAX;
-    else if (negative)
+    } else if (negative) {
         value = magnitude == 9223372036854775808ULL ? LLONG_MIN : -static_cast<long long>(magnitude);
-    else
+    } else {
         value = static_cast<long long>(magnitude);
+    }
     storeInteger(out, value);
 }
 
@@ -256,14 +275,17 @@ double JsonParser::_toDouble(const char16_t* first, const char16_t* last) {
         large.resize(n);
         text = large.data();
     }
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
         text[i] = static_cast<char>(first[i]);
+    }
     double value = 0.0;
     auto result = std::from_chars(text, text + n, value, std::chars_format::general);
-    if (result.ec == std::errc())
+    if (result.ec == std::errc()) {
         return value;
-    if (result.ec == std::errc::invalid_argument)
+    }
+    if (result.ec == std::errc::invalid_argument) {
         return 0.0;
+    }
     m_numberBuffer.assign(first, static_cast<int>(n));
     return Double::parse(m_numberBuffer);
 }
@@ -271,8 +293,9 @@ double JsonParser::_toDouble(const char16_t* first, const char16_t* last) {
 bool JsonParser::_parseArray(Any& out, int depth) {
     ++m_pos;
     _skipSpace();
-    if (m_pos >= m_length)
+    if (m_pos >= m_length) {
         return false;
+    }
     Array<Any> array;
     if (m_data[m_pos] == u']') {
         ++m_pos;
@@ -281,16 +304,20 @@ bool JsonParser::_parseArray(Any& out, int depth) {
     }
     for (;;) {
         array.append(Any());
-        if (!_parseValue(array.data()[array.count() - 1], depth))
+        if (!_parseValue(array.data()[array.count() - 1], depth)) {
             return false;
+        }
         _skipSpace();
-        if (m_pos >= m_length)
+        if (m_pos >= m_length) {
             return false;
+        }
         char16_t c = m_data[m_pos++];
-        if (c == u']')
+        if (c == u']') {
             break;
-        if (c != u',')
+        }
+        if (c != u',') {
             return false;
+        }
     }
     out = std::move(array);
     return true;
@@ -299,8 +326,9 @@ bool JsonParser::_parseArray(Any& out, int depth) {
 bool JsonParser::_parseObject(Any& out, int depth) {
     ++m_pos;
     _skipSpace();
-    if (m_pos >= m_length)
+    if (m_pos >= m_length) {
         return false;
+    }
     Dictionary<Any> object;
     if (m_data[m_pos] == u'}') {
         ++m_pos;
@@ -309,27 +337,34 @@ bool JsonParser::_parseObject(Any& out, int depth) {
     }
     for (;;) {
         _skipSpace();
-        if (m_pos >= m_length || m_data[m_pos] != u'"')
+        if (m_pos >= m_length || m_data[m_pos] != u'"') {
             return false;
+        }
         String key;
-        if (!_parseString(key))
+        if (!_parseString(key)) {
             return false;
+        }
         _skipSpace();
-        if (m_pos >= m_length || m_data[m_pos] != u':')
+        if (m_pos >= m_length || m_data[m_pos] != u':') {
             return false;
+        }
         ++m_pos;
         // Assigning through the index operator: a later equal key replaces
         // the earlier value.
-        if (!_parseValue(object[std::move(key)], depth))
+        if (!_parseValue(object[std::move(key)], depth)) {
             return false;
+        }
         _skipSpace();
-        if (m_pos >= m_length)
+        if (m_pos >= m_length) {
             return false;
+        }
         char16_t c = m_data[m_pos++];
-        if (c == u'}')
+        if (c == u'}') {
             break;
-        if (c != u',')
+        }
+        if (c != u',') {
             return false;
+        }
     }
     out = std::move(object);
     return true;
@@ -339,11 +374,13 @@ bool JsonParser::_parseWord(Any& out) {
     const char16_t* p = m_data + m_pos;
     const int left = m_length - m_pos;
     auto matches = [&](const char16_t* word, int n) {
-        if (left < n)
+        if (left < n) {
             return false;
+        }
         for (int i = 0; i < n; ++i) {
-            if (p[i] != word[i])
+            if (p[i] != word[i]) {
                 return false;
+            }
         }
         m_pos += n;
         return true;

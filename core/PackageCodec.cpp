@@ -9,9 +9,9 @@ namespace qk::core {
 namespace {
 
 // 56026 as a little-endian int32.
-constexpr unsigned char kMagic[4] = {0xDA, 0xDA, 0x00, 0x00};
-constexpr int kMagicValue = 56026;
-constexpr int kLengthSize = 4;
+constexpr unsigned char MAGIC[4] = {0xDA, 0xDA, 0x00, 0x00};
+constexpr int MAGIC_VALUE = 56026;
+constexpr int LENGTH_SIZE = 4;
 
 int readInt32LE(const unsigned char* p) {
     uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -28,12 +28,12 @@ void appendInt32LE(Binary* out, int value) {
 
 // From about this size the C library's memcpy copies with "rep movsb", which
 // suffers most from the distance below; shorter copies are not slowed.
-constexpr int kLongCopy = 2048;
+constexpr int LONG_COPY = 2048;
 // A destination less than a cache line ahead of its source, counted modulo the
 // 4 KiB page, makes each load wait for stores to an address that looks the
 // same to the processor (4 KiB aliasing).
-constexpr std::uintptr_t kPage = 4096;
-constexpr std::uintptr_t kShortDistance = 64;
+constexpr std::uintptr_t PAGE = 4096;
+constexpr std::uintptr_t SHORT_DISTANCE = 64;
 
 // Copies a value out of its frame. A value read from a frame usually gets the
 // heap block right after the frame's, so its destination sits a few bytes ahead
@@ -42,16 +42,16 @@ constexpr std::uintptr_t kShortDistance = 64;
 // from its end means no load follows a recent store to the same page offset.
 void copyValue(char* to, const unsigned char* from, int n) {
     const auto distance =
-        (reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from)) % kPage;
-    if (n < kLongCopy || distance == 0 || distance >= kShortDistance) {
+        (reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from)) % PAGE;
+    if (n < LONG_COPY || distance == 0 || distance >= SHORT_DISTANCE) {
         std::memcpy(to, from, static_cast<size_t>(n));
         return;
     }
-    constexpr int kBlock = 64;
+    constexpr int BLOCK = 64;
     int at = n;
-    while (at >= kBlock) {
-        at -= kBlock;
-        std::memcpy(to + at, from + at, kBlock);
+    while (at >= BLOCK) {
+        at -= BLOCK;
+        std::memcpy(to + at, from + at, BLOCK);
     }
     std::memcpy(to, from, static_cast<size_t>(at));
 }
@@ -103,7 +103,7 @@ void PackageCodec::decode(const Binary& data, Dictionary<String>* out) {
 }
 
 void PackageCodec::_writeEntry(Binary* out, const Binary& key, const Binary& value) {
-    out->append(kMagic, sizeof kMagic);
+    out->append(MAGIC, sizeof MAGIC);
     out->append(key);
     out->append('\0');
     appendInt32LE(out, value.length());
@@ -113,7 +113,7 @@ void PackageCodec::_writeEntry(Binary* out, const Binary& key, const Binary& val
 bool PackageCodec::_readEntry(const Binary& data, int offset, Binary* key, Binary* value, int* consumed) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     const int size = data.length();
-    if (offset < 0 || size - offset < 4 || readInt32LE(bytes + offset) != kMagicValue) {
+    if (offset < 0 || size - offset < 4 || readInt32LE(bytes + offset) != MAGIC_VALUE) {
         return false;
     }
     const int keyStart = offset + 4;
@@ -123,11 +123,11 @@ bool PackageCodec::_readEntry(const Binary& data, int offset, Binary* key, Binar
     }
     const int keyEnd = static_cast<int>(static_cast<const unsigned char*>(zero) - bytes);
     const int lengthAt = keyEnd + 1;
-    if (size - lengthAt < kLengthSize) {
+    if (size - lengthAt < LENGTH_SIZE) {
         return false;
     }
     const int valueLength = readInt32LE(bytes + lengthAt);
-    const int valueAt = lengthAt + kLengthSize;
+    const int valueAt = lengthAt + LENGTH_SIZE;
     // Compared as the bytes left, so a hostile length near 2^31 cannot overflow.
     if (valueLength < 0 || size - valueAt < valueLength) {
         return false;

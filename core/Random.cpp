@@ -8,7 +8,7 @@ namespace qk::core {
 
 namespace {
 
-constexpr int kModulus = 2147483647;
+constexpr int MODULUS = 2147483647;
 
 // high - low without signed overflow; <= 0 means an empty range.
 long long spanOf(int low, int high) {
@@ -20,13 +20,13 @@ long long spanOf(int low, int high) {
 Random::Random() {
     int r1 = platform::threadRandom();
     int r2 = platform::threadRandom();
-    m_state = ((r1 % 32767) * (kModulus / 32767) + r2) % kModulus;
+    m_state = ((r1 % 32767) * (MODULUS / 32767) + r2) % MODULUS;
 }
 
 Random::Random(int seed) {
     // Wrapping add: a seed of INT_MIN gives -1, the one state out of range.
     m_state =
-        seed < 0 ? static_cast<int>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(kModulus)) : seed;
+        seed < 0 ? static_cast<int>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(MODULUS)) : seed;
 }
 
 int Random::next() {
@@ -38,7 +38,7 @@ int Random::next() {
                                      static_cast<uint32_t>(3399 * (s / 44488)));
     int32_t r = static_cast<int32_t>(static_cast<uint32_t>(t) + 17517u);
     if (r < 0) {
-        r = static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(kModulus));
+        r = static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(MODULUS));
     }
     m_state = r;
     return r;
@@ -81,7 +81,7 @@ long long Random::nextInt64(long long low, long long high) {
 }
 
 double Random::nextDouble() {
-    return static_cast<double>(next()) / kModulus;
+    return static_cast<double>(next()) / MODULUS;
 }
 
 } // namespace qk::core

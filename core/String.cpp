@@ -21,7 +21,7 @@ namespace {
 
 // A need of this many units or more is refused: the buffer would pass 2^29
 // units (1 GiB).
-constexpr int kLimit = 1 << 29;
+constexpr int LIMIT = 1 << 29;
 
 int clampPos(int pos, int length) {
     return pos < 0 ? 0 : (pos > length ? length : pos);
@@ -60,7 +60,7 @@ String::String(const char16_t* text) : String() {
 }
 
 String::String(std::u16string_view text) : String() {
-    if (text.size() >= static_cast<std::size_t>(kLimit)) {
+    if (text.size() >= static_cast<std::size_t>(LIMIT)) {
         throw std::bad_alloc();
     }
     append(text.data(), static_cast<int>(text.size()));
@@ -145,7 +145,7 @@ bool String::_inside(const char16_t* p) const {
 }
 
 void String::_reallocate(int n) {
-    if (n < 0 || n >= kLimit) {
+    if (n < 0 || n >= LIMIT) {
         throw std::bad_alloc();
     }
     std::size_t units = n <= 31 ? 32 : std::bit_ceil(static_cast<std::size_t>(n) + 1);
@@ -169,7 +169,7 @@ void String::_reallocate(int n) {
 }
 
 void String::_grow(int more) {
-    if (more > kLimit - m_length) {
+    if (more > LIMIT - m_length) {
         throw std::bad_alloc();
     }
     reserve(m_length + more);
@@ -253,7 +253,7 @@ void String::assign(const char16_t* first, const char16_t* last) {
         return;
     }
     std::ptrdiff_t n = last - first;
-    if (n >= kLimit) {
+    if (n >= LIMIT) {
         throw std::bad_alloc();
     }
     assign(first, static_cast<int>(n));
@@ -755,7 +755,7 @@ DateTime String::toDateTime() const {
 }
 
 bool String::toBool() const {
-    static constexpr char16_t kTrue[] = u"true";
+    static constexpr char16_t TRUE_TEXT[] = u"true";
     if (m_length != 4) {
         return false;
     }
@@ -764,7 +764,7 @@ bool String::toBool() const {
         if (ch >= u'A' && ch <= u'Z') {
             ch = static_cast<char16_t>(ch + 32);
         }
-        if (ch != kTrue[i]) {
+        if (ch != TRUE_TEXT[i]) {
             return false;
         }
     }

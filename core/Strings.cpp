@@ -3,8 +3,9 @@
 namespace qk::core {
 
 Strings::Strings(const String& text, const String& separator) {
-    if (text.length() == 0)
+    if (text.length() == 0) {
         return;
+    }
     if (separator.length() == 0) {
         append(text);
         return;
@@ -33,12 +34,14 @@ String Strings::join(const String& separator) const {
 }
 
 void Strings::join(String* out, const String& separator) const {
-    if (out == nullptr)
+    if (out == nullptr) {
         return;
+    }
     out->clear();
     for (int i = 0; i < count(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             out->append(separator);
+        }
         out->append(data()[i]);
     }
 }

@@ -14,8 +14,9 @@ namespace qk::core {
 String Type::name() const {
     const char* raw = m_info->name();
     // A leading '*' marks a name local to one translation unit.
-    if (*raw == '*')
+    if (*raw == '*') {
         ++raw;
+    }
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(raw, nullptr, nullptr, &status),
                                                           &std::free);
@@ -24,8 +25,9 @@ String Type::name() const {
     // is the code-page conversion.
     std::u16string units;
     units.reserve(std::strlen(text));
-    for (const char* p = text; *p != 0; ++p)
+    for (const char* p = text; *p != 0; ++p) {
         units.push_back(static_cast<unsigned char>(*p));
+    }
     return String(units.data(), static_cast<int>(units.size()));
 }
 

@@ -37,11 +37,12 @@ public:
     int errorCode = 0;
     core::String errorMessage;
 
+private:
+    friend class WebApiClientTest;
+
     // A copy whose query holds "_" = a fresh random number, so no cache
     // answers for the server.
     static net::URL _noCacheUrl(const net::URL& url);
-
-private:
     void _setError(int code, const core::String& message);
 
     WebClient* m_client;

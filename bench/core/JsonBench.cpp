@@ -18,7 +18,6 @@
 #endif
 
 using qk::core::Any;
-using qk::core::Array;
 using qk::core::Binary;
 using qk::core::Dictionary;
 using qk::core::JSON;
@@ -103,19 +102,21 @@ struct Timing {
 
 // The rounds alternate between all operations, so a burst of load from other
 // programs on the machine touches every figure alike; the best round counts.
-void measure(std::vector<Timing*> timings, int rounds) {
+void measure(const std::vector<Timing*>& timings, int rounds) {
     for (int round = 0; round < rounds; ++round) {
-        for (Timing* timing : timings)
+        for (Timing* timing : timings) {
             timing->runOnce();
+        }
     }
 }
 
 void report(const char* what, const Timing& ours, const Timing* theirs) {
-    if (theirs != nullptr)
+    if (theirs != nullptr) {
         std::printf("%-36s ours %8.3f ms   nlohmann %8.3f ms   nlohmann/ours %.2f\n", what, ours.best,
                     theirs->best, theirs->best / ours.best);
-    else
+    } else {
         std::printf("%-36s ours %8.3f ms\n", what, ours.best);
+    }
 }
 
 } // namespace

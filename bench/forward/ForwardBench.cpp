@@ -95,8 +95,9 @@ void setNonBlocking(int fd) {
 bool sendAll(int fd, const char* data, size_t n) {
     while (n > 0) {
         ssize_t w = send(fd, data, n, MSG_NOSIGNAL);
-        if (w <= 0)
+        if (w <= 0) {
             return false;
+        }
         data += w;
         n -= static_cast<size_t>(w);
     }
@@ -106,8 +107,9 @@ bool sendAll(int fd, const char* data, size_t n) {
 bool recvAll(int fd, char* data, size_t n) {
     while (n > 0) {
         ssize_t r = recv(fd, data, n, 0);
-        if (r <= 0)
+        if (r <= 0) {
             return false;
+        }
         data += r;
         n -= static_cast<size_t>(r);
     }
@@ -130,8 +132,9 @@ void sendStream(int fd, uint32_t id, size_t total) {
     size_t off = streamStart(id);
     while (total > 0) {
         size_t n = std::min(total, std::min<size_t>(BLOCK - off, 256 * 1024));
-        if (!sendAll(fd, g_block.data() + off, n))
+        if (!sendAll(fd, g_block.data() + off, n)) {
             return;
+        }
         total -= n;
         off = (off + n) % BLOCK;
     }
@@ -168,19 +171,23 @@ private:
         int finished = 0;
         while (!m_stop && finished < m_expected) {
             std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
-            for (auto& s : streams)
+            for (auto& s : streams) {
                 fds.push_back({s.fd, static_cast<short>(s.fd >= 0 ? POLLIN : 0), 0});
-            if (poll(fds.data(), fds.size(), 50) <= 0)
+            }
+            if (poll(fds.data(), fds.size(), 50) <= 0) {
                 continue;
+            }
             if (fds[0].revents & POLLIN) {
                 int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0)
+                if (fd >= 0) {
                     streams.push_back(Stream{fd});
+                }
             }
             for (size_t i = 1; i < fds.size(); ++i) {
                 Stream& s = streams[i - 1];
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || s.fd < 0)
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || s.fd < 0) {
                     continue;
+                }
                 ssize_t n = recv(s.fd, buf.data(), buf.size(), 0);
                 if (n <= 0) {
                     close(s.fd);
@@ -192,28 +199,33 @@ private:
                 while (s.idBytes < 4 && left > 0) {
                     reinterpret_cast<char*>(&s.id)[s.idBytes++] = *p++;
                     --left;
-                    if (s.idBytes == 4)
+                    if (s.idBytes == 4) {
                         s.offset = streamStart(s.id);
+                    }
                 }
                 m_received += static_cast<long long>(left);
                 s.count += left;
                 while (left > 0) {
                     size_t k = std::min(left, BLOCK - s.offset);
-                    if (std::memcmp(p, g_block.data() + s.offset, k) != 0)
+                    if (std::memcmp(p, g_block.data() + s.offset, k) != 0) {
                         m_good = false;
+                    }
                     p += k;
                     left -= k;
                     s.offset = (s.offset + k) % BLOCK;
                 }
-                if (s.count == m_perStream && s.idBytes == 4)
+                if (s.count == m_perStream && s.idBytes == 4) {
                     ++finished;
-                else if (s.count > m_perStream)
+                } else if (s.count > m_perStream) {
                     m_good = false;
+                }
             }
         }
-        for (auto& s : streams)
-            if (s.fd >= 0)
+        for (auto& s : streams) {
+            if (s.fd >= 0) {
                 close(s.fd);
+            }
+        }
         m_done = finished == m_expected;
     }
 
@@ -240,8 +252,9 @@ public:
             char buf[4096];
             for (;;) {
                 ssize_t n = recv(fd, buf, sizeof buf, 0);
-                if (n <= 0 || !sendAll(fd, buf, static_cast<size_t>(n)))
+                if (n <= 0 || !sendAll(fd, buf, static_cast<size_t>(n))) {
                     break;
+                }
             }
             close(fd);
         });
@@ -274,10 +287,12 @@ void appendPackage(std::string& out, std::initializer_list<std::pair<const char*
                    const char* data = nullptr, size_t dataLen = 0) {
     size_t header = out.size();
     out.append(4, '\0');
-    if (data != nullptr)
+    if (data != nullptr) {
         appendEntry(out, "buffer", data, dataLen);
-    for (const auto& e : entries)
+    }
+    for (const auto& e : entries) {
         appendEntry(out, e.first, e.second.data(), e.second.size());
+    }
     int32_t total = static_cast<int32_t>(out.size() - header);
     std::memcpy(&out[header], &total, 4);
 }
@@ -289,15 +304,18 @@ bool parsePackage(const char* p, size_t n, Values* out) {
     while (i + 4 <= n && std::memcmp(p + i, "\xDA\xDA\x00\x00", 4) == 0) {
         const char* keyStart = p + i + 4;
         const char* zero = static_cast<const char*>(std::memchr(keyStart, 0, n - i - 4));
-        if (zero == nullptr)
+        if (zero == nullptr) {
             return false;
+        }
         size_t at = static_cast<size_t>(zero - p) + 1;
-        if (at + 4 > n)
+        if (at + 4 > n) {
             return false;
+        }
         int32_t len;
         std::memcpy(&len, p + at, 4);
-        if (len < 0 || at + 4 + static_cast<size_t>(len) > n)
+        if (len < 0 || at + 4 + static_cast<size_t>(len) > n) {
             return false;
+        }
         (*out)[std::string(keyStart, zero)] = std::string(p + at + 4, static_cast<size_t>(len));
         i = at + 4 + static_cast<size_t>(len);
     }
@@ -349,18 +367,21 @@ private:
         long long cid = std::atoll(get("cid").c_str());
         if (cmd == "bind" || cmd == "ping" || cmd == "unbind") {
             _queue({{"code", "0"}, {"msg", "ok"}});
-            if (cmd == "bind")
+            if (cmd == "bind") {
                 m_bound = true;
+            }
             return;
         }
         auto it = m_remotes.find(cid);
-        if (it == m_remotes.end())
+        if (it == m_remotes.end()) {
             return;
+        }
         Remote& r = it->second;
         if (cmd == "channel_ack_connect") {
             r.acked = get("connected") == "true";
-            if (r.acked)
+            if (r.acked) {
                 _queue({{"cid", std::to_string(cid)}, {"do", "channel_recv"}, {"length", "131072"}});
+            }
         } else if (cmd == "channel_recv") {
             r.window += std::atoll(get("length").c_str());
         } else if (cmd == "channel_send") {
@@ -385,8 +406,9 @@ private:
         while (m_tunnelIn.size() - pos >= 4) {
             int32_t total;
             std::memcpy(&total, m_tunnelIn.data() + pos, 4);
-            if (total < 4 || m_tunnelIn.size() - pos < static_cast<size_t>(total))
+            if (total < 4 || m_tunnelIn.size() - pos < static_cast<size_t>(total)) {
                 break;
+            }
             Values v;
             parsePackage(m_tunnelIn.data() + pos + 4, static_cast<size_t>(total) - 4, &v);
             _onPackage(v);
@@ -411,15 +433,18 @@ private:
             for (auto& entry : m_remotes) {
                 Remote& r = entry.second;
                 short events = 0;
-                if (r.acked && !r.readEof && r.window > 0 && !tunnelFull)
+                if (r.acked && !r.readEof && r.window > 0 && !tunnelFull) {
                     events |= POLLIN;
-                if (r.out.size() > r.outPos || r.shutdownPending)
+                }
+                if (r.out.size() > r.outPos || r.shutdownPending) {
                     events |= POLLOUT;
+                }
                 fds.push_back({r.fd, events, 0});
                 order.push_back(entry.first);
             }
-            if (poll(fds.data(), fds.size(), 20) <= 0)
+            if (poll(fds.data(), fds.size(), 20) <= 0) {
                 continue;
+            }
             if (fds[0].revents & POLLIN) {
                 int fd = accept4(m_tunnelListener, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0) {
@@ -438,12 +463,14 @@ private:
                             {"orig_addr", "203.0.113." + std::to_string(cid % 250 + 1) + ":40000"}});
                 }
             }
-            if (m_tunnel >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)))
+            if (m_tunnel >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
                 _readTunnel();
+            }
             for (size_t i = 0; i < order.size(); ++i) {
                 auto it = m_remotes.find(order[i]);
-                if (it == m_remotes.end())
+                if (it == m_remotes.end()) {
                     continue;
+                }
                 Remote& r = it->second;
                 short rev = fds[i + 3].revents;
                 if ((rev & (POLLIN | POLLHUP)) && r.window > 0 && !r.readEof) {
@@ -485,8 +512,9 @@ private:
             if (m_tunnel >= 0 && m_tunnelOut.size() > m_tunnelOutPos) {
                 ssize_t n = send(m_tunnel, m_tunnelOut.data() + m_tunnelOutPos,
                                  m_tunnelOut.size() - m_tunnelOutPos, MSG_NOSIGNAL);
-                if (n > 0)
+                if (n > 0) {
                     m_tunnelOutPos += static_cast<size_t>(n);
+                }
                 if (m_tunnelOutPos == m_tunnelOut.size()) {
                     m_tunnelOut.clear();
                     m_tunnelOutPos = 0;
@@ -496,10 +524,12 @@ private:
                 }
             }
         }
-        for (auto& entry : m_remotes)
+        for (auto& entry : m_remotes) {
             close(entry.second.fd);
-        if (m_tunnel >= 0)
+        }
+        if (m_tunnel >= 0) {
             close(m_tunnel);
+        }
     }
 
     int m_tunnelListener = -1, m_publicListener = -1;
@@ -523,27 +553,33 @@ private:
     webtask::TcpForwardChannelManager manager(tunnel.selector(), &tunnel);
     qk::net::SocketAddress target(qk::net::IpAddress(0x7F000001u), static_cast<unsigned short>(targetPort));
     tunnel.onChannelConnect = [&](long long cid, const qk::net::SocketAddress& peer) {
-        if (manager.create(cid, target, peer) == nullptr)
+        if (manager.create(cid, target, peer) == nullptr) {
             tunnel.channelAckConnect(cid, false);
+        }
     };
     tunnel.onChannelSend = [&](long long cid, const qk::core::Binary& data) {
-        if (auto* c = manager.find(cid))
+        if (auto* c = manager.find(cid)) {
             c->sendToLocal(data);
+        }
     };
     tunnel.onChannelRecv = [&](long long cid, int n) {
-        if (auto* c = manager.find(cid))
+        if (auto* c = manager.find(cid)) {
             c->addSendCredit(n);
+        }
     };
     tunnel.onChannelShutdown = [&](long long cid) {
-        if (auto* c = manager.find(cid))
+        if (auto* c = manager.find(cid)) {
             c->shutdown();
+        }
     };
     tunnel.onChannelDisconnect = [&](long long cid) {
-        if (auto* c = manager.find(cid))
+        if (auto* c = manager.find(cid)) {
             c->disconnect();
+        }
     };
-    if (!tunnel.bind(u"bench-key-0001"))
+    if (!tunnel.bind(u"bench-key-0001")) {
         _exit(3);
+    }
     while (tunnel.isConnected()) {
         tunnel.tick();
         manager.update();
@@ -569,13 +605,15 @@ private:
                 static_cast<short>((len[i] == 0 ? POLLIN : 0) | (len[1 - i] > pos[1 - i] ? POLLOUT : 0));
             p[i].revents = 0;
         }
-        if (poll(p, 2, 1000) < 0)
+        if (poll(p, 2, 1000) < 0) {
             break;
+        }
         for (int i = 0; i < 2; ++i) {
             if ((p[i].revents & (POLLIN | POLLHUP)) && len[i] == 0) {
                 ssize_t n = recv(fds[i], buf[i], sizeof buf[i], 0);
-                if (n <= 0)
+                if (n <= 0) {
                     _exit(0);
+                }
                 len[i] = static_cast<size_t>(n);
                 pos[i] = 0;
             }
@@ -583,10 +621,12 @@ private:
         for (int i = 0; i < 2; ++i) {
             if (len[i] > pos[i]) {
                 ssize_t n = send(fds[1 - i], buf[i] + pos[i], len[i] - pos[i], MSG_NOSIGNAL);
-                if (n > 0)
+                if (n > 0) {
                     pos[i] += static_cast<size_t>(n);
-                if (pos[i] == len[i])
+                }
+                if (pos[i] == len[i]) {
                     len[i] = pos[i] = 0;
+                }
             }
         }
     }
@@ -602,14 +642,17 @@ struct ChildResult {
 long statusField(pid_t pid, const char* field) {
     std::string path = "/proc/" + std::to_string(pid) + "/status";
     FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr)
+    if (f == nullptr) {
         return -1;
+    }
     char line[256];
     long value = -1;
     size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0)
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, field, n) == 0) {
             value = std::atol(line + n + 1);
+        }
+    }
     std::fclose(f);
     return value;
 }
@@ -629,10 +672,12 @@ ChildResult finishChild(pid_t pid) {
 
 pid_t startEngine(StandInTunnelServer& server, int targetPort) {
     pid_t pid = fork();
-    if (pid == 0)
+    if (pid == 0) {
         runEngine(server.tunnelPort(), targetPort);
-    while (!server.bound())
+    }
+    while (!server.bound()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return pid;
 }
 
@@ -641,20 +686,24 @@ pid_t startEngine(StandInTunnelServer& server, int targetPort) {
 double transfer(int port, Sink& sink, int streams, size_t perStream) {
     auto start = Clock::now();
     std::vector<std::thread> senders;
-    for (int s = 0; s < streams; ++s)
+    for (int s = 0; s < streams; ++s) {
         senders.emplace_back([port, s, perStream] {
             int fd = connectLoopback(port);
-            if (fd < 0)
+            if (fd < 0) {
                 return;
+            }
             sendStream(fd, static_cast<uint32_t>(s), perStream);
             close(fd);
         });
+    }
     auto deadline = Clock::now() + std::chrono::seconds(120);
-    while (!sink.done() && Clock::now() < deadline)
+    while (!sink.done() && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     double seconds = secondsSince(start);
-    for (auto& t : senders)
+    for (auto& t : senders) {
         t.join();
+    }
     return sink.allGood() ? seconds : -1.0;
 }
 
@@ -666,13 +715,17 @@ double pingPong(int port, int rounds) {
     int fd = connectLoopback(port);
     char msg[64];
     std::memset(msg, 'p', sizeof msg);
-    for (int i = 0; i < 200; ++i) // warm-up
-        if (!sendAll(fd, msg, 64) || !recvAll(fd, msg, 64))
+    for (int i = 0; i < 200; ++i) { // warm-up
+        if (!sendAll(fd, msg, 64) || !recvAll(fd, msg, 64)) {
             return -1;
+        }
+    }
     auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-        if (!sendAll(fd, msg, 64) || !recvAll(fd, msg, 64))
+    for (int i = 0; i < rounds; ++i) {
+        if (!sendAll(fd, msg, 64) || !recvAll(fd, msg, 64)) {
             return -1;
+        }
+    }
     double us = secondsSince(start) * 1e6 / rounds;
     close(fd);
     return us;
@@ -691,8 +744,9 @@ int main(int argc, char** argv) {
 
     g_block.resize(BLOCK);
     std::mt19937 rng(7);
-    for (char& c : g_block)
+    for (char& c : g_block) {
         c = static_cast<char>(rng());
+    }
 
     std::printf("forward benchmark on loopback (%zu MiB single stream, %d x %zu MiB concurrent)\n",
                 single >> 20, many, perMany >> 20);
@@ -708,8 +762,9 @@ int main(int argc, char** argv) {
         int relayPort = 0;
         int relayListener = listenLoopback(&relayPort);
         pid_t pid = fork();
-        if (pid == 0)
+        if (pid == 0) {
             runPlainRelay(relayListener, sink.port());
+        }
         close(relayListener);
         plainSeconds = transfer(relayPort, sink, 1, single);
         plainCpu = finishChild(pid).cpuSeconds;
@@ -755,8 +810,9 @@ int main(int argc, char** argv) {
         int relayPort = 0;
         int relayListener = listenLoopback(&relayPort);
         pid_t pid = fork();
-        if (pid == 0)
+        if (pid == 0) {
             runPlainRelay(relayListener, echo.port());
+        }
         close(relayListener);
         plainUs = pingPong(relayPort, rounds);
         finishChild(pid);

@@ -365,7 +365,7 @@ Stream channels(long long total) {
 // One path for 64-byte round trips: a client, an echo behind it, and
 // whatever relays between them on its own thread until stopped.
 struct EchoPath {
-    EchoPath(int clientFd, int serverFd, std::function<void(const std::atomic<bool>*)> relayLoop)
+    EchoPath(int clientFd, int serverFd, const std::function<void(const std::atomic<bool>*)>& relayLoop)
         : client(clientFd), server(serverFd) {
         noDelay(client);
         noDelay(server);

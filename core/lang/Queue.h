@@ -14,8 +14,9 @@ public:
     Queue() noexcept = default;
     // Delegates, so a value copy that throws still frees the nodes so far.
     Queue(const Queue& other) : Queue() {
-        for (Node* node = other.m_head; node != nullptr; node = node->next)
+        for (Node* node = other.m_head; node != nullptr; node = node->next) {
             push(node->value);
+        }
     }
     Queue(Queue&& other) noexcept { swap(other); }
     ~Queue() { clear(); }
@@ -41,36 +42,41 @@ public:
 
     // The head value; an empty queue throws OutOfRangeException(0, 0).
     T& front() {
-        if (m_head == nullptr)
+        if (m_head == nullptr) {
             throw OutOfRangeException(0, 0);
+        }
         return m_head->value;
     }
     const T& front() const {
-        if (m_head == nullptr)
+        if (m_head == nullptr) {
             throw OutOfRangeException(0, 0);
+        }
         return m_head->value;
     }
 
     // Moves the head value into *pvalue; false (and *pvalue untouched) when
     // the queue is empty.
     bool pop(T* pvalue) {
-        if (m_head == nullptr)
+        if (m_head == nullptr) {
             return false;
+        }
         *pvalue = std::move(m_head->value);
         _unlinkHead();
         return true;
     }
     // Drops the head value; nothing on an empty queue.
     void pop() {
-        if (m_head != nullptr)
+        if (m_head != nullptr) {
             _unlinkHead();
+        }
     }
 
     int count() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
     void clear() {
-        while (m_head != nullptr)
+        while (m_head != nullptr) {
             _unlinkHead();
+        }
     }
 
 private:
@@ -80,18 +86,20 @@ private:
     };
 
     void _link(Node* node) {
-        if (m_tail == nullptr)
+        if (m_tail == nullptr) {
             m_head = node;
-        else
+        } else {
             m_tail->next = node;
+        }
         m_tail = node;
         ++m_count;
     }
     void _unlinkHead() {
         Node* node = m_head;
         m_head = node->next;
-        if (m_head == nullptr)
+        if (m_head == nullptr) {
             m_tail = nullptr;
+        }
         --m_count;
         delete node;
     }

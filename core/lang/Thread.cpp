@@ -20,13 +20,13 @@ namespace qk::core {
 
 namespace {
 
-constexpr int kStopped = static_cast<int>(Thread::State::STOPPED);
-constexpr int kRunning = static_cast<int>(Thread::State::RUNNING);
-constexpr int kStopping = static_cast<int>(Thread::State::STOPPING);
+constexpr int STATE_STOPPED = static_cast<int>(Thread::State::STOPPED);
+constexpr int STATE_RUNNING = static_cast<int>(Thread::State::RUNNING);
+constexpr int STATE_STOPPING = static_cast<int>(Thread::State::STOPPING);
 
 } // namespace
 
-Thread::Thread() : m_state(kStopped) {}
+Thread::Thread() : m_state(STATE_STOPPED) {}
 
 Thread::~Thread() {
     join(-1);
@@ -34,7 +34,7 @@ Thread::~Thread() {
 }
 
 bool Thread::start(std::function<void()> task) {
-    if (m_state.load() != kStopped) {
+    if (m_state.load() != STATE_STOPPED) {
         return false;
     }
     m_sem.drain();
@@ -58,16 +58,16 @@ bool Thread::start(std::function<void()> task) {
 void Thread::join(int timeoutMs) {
     int state = m_state.load();
     // RUNNING -> STOPPING must not lose against the entry's own RUNNING -> STOPPED.
-    while (state == kRunning && !m_state.compare_exchange_weak(state, kStopping)) {
+    while (state == STATE_RUNNING && !m_state.compare_exchange_weak(state, STATE_STOPPING)) {
     }
-    if (state != kRunning && state != kStopping) {
+    if (state != STATE_RUNNING && state != STATE_STOPPING) {
         return;
     }
     if (!m_sem.wait(timeoutMs)) {
         return;
     }
     // The entry stores STOPPED right after its final signal.
-    while (m_state.load() != kStopped) {
+    while (m_state.load() != STATE_STOPPED) {
         std::this_thread::yield();
     }
 }
@@ -93,7 +93,7 @@ void* Thread::_entry(void* object) {
 }
 
 void Thread::_run() {
-    m_state.store(kRunning);
+    m_state.store(STATE_RUNNING);
     QK_ASSERT(m_sem.signal());
 
     const String prefix(u"线程未捕获异常: ");
@@ -115,7 +115,7 @@ void Thread::_run() {
     m_task = nullptr;
     QK_ASSERT(m_sem.signal());
     // Last touch of the object: the owner may destroy it as soon as it reads STOPPED.
-    m_state.store(kStopped);
+    m_state.store(STATE_STOPPED);
 }
 
 } // namespace qk::core

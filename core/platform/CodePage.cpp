@@ -15,8 +15,8 @@ namespace qk::core::platform {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "char16_t units are handed to iconv as UTF-16LE");
-constexpr const char* kUnitCharset = "UTF-16LE";
-constexpr char16_t kReplacement = 0xFFFD;
+constexpr const char* UNIT_CHARSET = "UTF-16LE";
+constexpr char16_t REPLACEMENT = 0xFFFD;
 
 // ---- UTF-8, our own codec -------------------------------------------------
 
@@ -74,7 +74,7 @@ int decodeUtf8(const unsigned char* s, int n, char16_t* dst, int dstCapacity) {
             }
         } else {
             follow = 0;
-            value = kReplacement;
+            value = REPLACEMENT;
         }
         int j = i + 1;
         bool good = follow > 0;
@@ -88,7 +88,7 @@ int decodeUtf8(const unsigned char* s, int n, char16_t* dst, int dstCapacity) {
             high = 0xBF;
         }
         if (!good) {
-            value = kReplacement;
+            value = REPLACEMENT;
         }
         i = j;
         if (value >= 0x10000) {
@@ -142,7 +142,7 @@ int encodeUtf8(const char16_t* src, int n, char* dst, int dstCapacity) {
             continue;
         }
         if (u >= 0xD800 && u <= 0xDFFF) {
-            u = kReplacement; // a surrogate without its partner
+            u = REPLACEMENT; // a surrogate without its partner
         }
         if (out + 3 > room) {
             return 0;
@@ -223,7 +223,7 @@ private:
 };
 
 int decodeLegacy(const std::string& charset, const char* src, int n, char16_t* dst, int dstCapacity) {
-    Converter converter(kUnitCharset, charset.c_str());
+    Converter converter(UNIT_CHARSET, charset.c_str());
     if (!converter.valid() || dstCapacity < 1) {
         return 0;
     }
@@ -235,7 +235,7 @@ int decodeLegacy(const std::string& charset, const char* src, int n, char16_t* d
         if (outLeft < sizeof(char16_t)) {
             return false;
         }
-        char16_t unit = kReplacement;
+        char16_t unit = REPLACEMENT;
         std::memcpy(out, &unit, sizeof unit);
         out += sizeof unit;
         outLeft -= sizeof unit;
@@ -269,7 +269,7 @@ int decodeLegacy(const std::string& charset, const char* src, int n, char16_t* d
 }
 
 int encodeLegacy(const std::string& charset, const char16_t* src, int n, char* dst, int dstCapacity) {
-    Converter converter(charset.c_str(), kUnitCharset);
+    Converter converter(charset.c_str(), UNIT_CHARSET);
     if (!converter.valid() || dstCapacity < 1) {
         return 0;
     }

@@ -25,12 +25,14 @@ TEST(ArrayTest, GrowsFrom32ByDoubling) {
     std::vector<int> seen;
     for (int i = 0; i < 300; ++i) {
         array.append(i);
-        if (seen.empty() || seen.back() != array.capacity())
+        if (seen.empty() || seen.back() != array.capacity()) {
             seen.push_back(array.capacity());
+        }
     }
     EXPECT_EQ(seen, (std::vector<int>{32, 64, 128, 256, 512}));
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         ASSERT_EQ(array[i], i);
+    }
 }
 
 TEST(ArrayTest, ReserveAndResizeFollowTheCapacityRule) {
@@ -50,8 +52,9 @@ TEST(ArrayTest, ReserveAndResizeFollowTheCapacityRule) {
         array.resize(c.resize);
         EXPECT_EQ(array.capacity(), c.capacity) << c.reserve << "/" << c.resize;
         EXPECT_EQ(array.count(), c.count) << c.reserve << "/" << c.resize;
-        for (int i = 0; i < array.count(); ++i)
+        for (int i = 0; i < array.count(); ++i) {
             EXPECT_EQ(array[i], 0);
+        }
     }
     Array<int> array;
     array.resize(40);
@@ -123,12 +126,14 @@ TEST(ArrayTest, RemoveRangeClampsAndIgnores) {
     };
     for (const Case& c : cases) {
         Array<String> array;
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
             array.append(String(std::u16string(1, static_cast<char16_t>(u'0' + i))));
+        }
         array.removeRange(c.index, c.n);
         std::vector<int> left;
-        for (const String& s : array)
+        for (const String& s : array) {
             left.push_back(s[0] - u'0');
+        }
         EXPECT_EQ(left, c.left) << c.index << "," << c.n;
     }
 }
@@ -151,14 +156,16 @@ TEST(ArrayTest, ShrinkToFitMovesOnlyIntoASmallerBlock) {
                           {100, 0, 32},    {10, 10, 32},  {0, 0, 0}};
     for (const Case& c : cases) {
         Array<String> array;
-        for (int i = 0; i < c.grow; ++i)
+        for (int i = 0; i < c.grow; ++i) {
             array.append(String(u"x"));
+        }
         array.resize(c.keep);
         array.shrinkToFit();
         EXPECT_EQ(array.capacity(), c.capacity) << c.grow << "->" << c.keep;
         EXPECT_EQ(array.count(), c.keep);
-        for (const String& s : array)
+        for (const String& s : array) {
             EXPECT_EQ(s, String(u"x"));
+        }
     }
 }
 
@@ -183,8 +190,9 @@ TEST(ArrayTest, CopiesAreDeepAndMovesExchange) {
 
 TEST(ArrayTest, AppendingAnOwnElementSurvivesTheGrowth) {
     Array<String> array;
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < 32; ++i) {
         array.append(String(u"element"));
+    }
     ASSERT_EQ(array.capacity(), 32);
     array.append(array[0]);
     EXPECT_EQ(array[32], String(u"element"));
@@ -195,8 +203,9 @@ TEST(ArrayTest, ElementsAreDestroyedExactlyOnce) {
     auto counter = std::make_shared<int>(0);
     {
         Array<std::shared_ptr<int>> array;
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 100; ++i) {
             array.append(counter);
+        }
         EXPECT_EQ(counter.use_count(), 101);
         array.removeRange(0, 50);
         EXPECT_EQ(counter.use_count(), 51);

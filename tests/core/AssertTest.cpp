@@ -36,7 +36,7 @@ struct ToolRun {
 
 // Runs a private copy of the assertion tool in the sandbox, so that its
 // assert.log is this test's alone even under ctest -j.
-class AssertToolTest : public qk::test::SandboxTest {
+class AssertTest : public qk::test::SandboxTest {
 protected:
     void SetUp() override {
         fs::path tool = fs::path(qk::test::binaryDir()) / "core" / "tools" / "qk_assert_tool";
@@ -138,14 +138,14 @@ std::string maskTimes(std::string log) {
     return log;
 }
 
-TEST_F(AssertToolTest, FailedAssertionAppendsOneBlockAndExitsWithMinusOne) {
+TEST_F(AssertTest, FailedAssertionAppendsOneBlockAndExitsWithMinusOne) {
     ToolRun r = run({"assert"});
     EXPECT_EQ(255, r.status);
     // The tool prints the line of its assertion.
     EXPECT_EQ(block("tests/core/tools/qk_assert_tool.cpp", r.out, "argc < 0"), maskTimes(log()));
 }
 
-TEST_F(AssertToolTest, RunsAppendAndNeverTruncate) {
+TEST_F(AssertTest, RunsAppendAndNeverTruncate) {
     m_sandbox.write("assert.log", "earlier\r\n");
     EXPECT_EQ(255, run({"raise", "a == b", "lang/Thread", "12"}).status);
     EXPECT_EQ(255, run({"raise", "m_sem.signal()", "/elsewhere/x.cpp", "-1"}).status);
@@ -154,13 +154,13 @@ TEST_F(AssertToolTest, RunsAppendAndNeverTruncate) {
               maskTimes(log()));
 }
 
-TEST_F(AssertToolTest, TextsComeFromTheAnsiCodePageAndAreLoggedAsUtf8) {
+TEST_F(AssertTest, TextsComeFromTheAnsiCodePageAndAreLoggedAsUtf8) {
     EXPECT_EQ(255, run({"gbk"}).status);
     EXPECT_EQ(block("\xE4\xB8\xAD.cpp", "7", "\xE4\xB8\xAD == 0"), maskTimes(log()));
     EXPECT_NE(0, log().compare(0, 3, "\xEF\xBB\xBF")); // no byte-order mark
 }
 
-TEST_F(AssertToolTest, UnwritableLogStillEndsTheProcess) {
+TEST_F(AssertTest, UnwritableLogStillEndsTheProcess) {
     // A folder in the log's place refuses the append for every user, root too.
     fs::create_directory(m_log);
     ToolRun r = run({"assert"});
@@ -168,7 +168,7 @@ TEST_F(AssertToolTest, UnwritableLogStillEndsTheProcess) {
     EXPECT_TRUE(fs::is_empty(m_log));
 }
 
-TEST_F(AssertToolTest, UnwritableFolderStillEndsTheProcess) {
+TEST_F(AssertTest, UnwritableFolderStillEndsTheProcess) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root writes anywhere; the test above covers the refused write";
     }
@@ -179,26 +179,26 @@ TEST_F(AssertToolTest, UnwritableFolderStillEndsTheProcess) {
     EXPECT_FALSE(fs::exists(m_log));
 }
 
-TEST_F(AssertToolTest, InstalledHandlerReplacesTheFileAndStdoutIsFlushed) {
+TEST_F(AssertTest, InstalledHandlerReplacesTheFileAndStdoutIsFlushed) {
     ToolRun r = run({"handler"});
     EXPECT_EQ(255, r.status);
     EXPECT_EQ("custom <r\xE4\xB8\xAD> <f> <-1>", r.out);
     EXPECT_FALSE(fs::exists(m_log));
 }
 
-TEST_F(AssertToolTest, NoExitHandlerOrStaticDestructorRuns) {
+TEST_F(AssertTest, NoExitHandlerOrStaticDestructorRuns) {
     ToolRun r = run({"hooks"});
     EXPECT_EQ(255, r.status);
     EXPECT_EQ("pending output", r.out);
 }
 
-TEST_F(AssertToolTest, AssertionInAStaticInitialiserUsesTheFileHandler) {
+TEST_F(AssertTest, AssertionInAStaticInitialiserUsesTheFileHandler) {
     ToolRun r = run({}, {"QK_ASSERT_TOOL_STATIC=1"});
     EXPECT_EQ(255, r.status);
     EXPECT_EQ(block("tests/core/tools/qk_assert_tool.cpp", r.out, "flag == nullptr"), maskTimes(log()));
 }
 
-TEST_F(AssertToolTest, ThreadsFailingTogetherWriteWholeBlocks) {
+TEST_F(AssertTest, ThreadsFailingTogetherWriteWholeBlocks) {
     ToolRun r = run({"threads"});
     EXPECT_EQ(255, r.status);
     std::string one = block("threads", "-1", "thread failed");
@@ -235,14 +235,14 @@ TEST(AssertDeathTest, RaiseWithStringsPassesThemOn) {
         "report=\\[m_queue\\.pop\\(pvalue\\)\\] file=\\[\\.\\./core/lang/AtomicQueue\\] line=\\[-1\\]");
 }
 
-TEST(AssertTest, TrueExpressionIsEvaluatedOnceAndReturns) {
+TEST_F(AssertTest, TrueExpressionIsEvaluatedOnceAndReturns) {
     int calls = 0;
     auto check = [&] { return ++calls == 1; };
     QK_ASSERT(check());
     EXPECT_EQ(1, calls);
 }
 
-TEST(AssertTest, ConsoleHandlerPrintsTheBlockInTheOemCodePage) {
+TEST_F(AssertTest, ConsoleHandlerPrintsTheBlockInTheOemCodePage) {
     platform::setLegacyCharset("GBK");
     ::testing::internal::CaptureStdout();
     Assert::consoleHandler(String(u"\u4E2D == 0"), String(u"lang/Thread"), -1);
@@ -251,7 +251,7 @@ TEST(AssertTest, ConsoleHandlerPrintsTheBlockInTheOemCodePage) {
     EXPECT_EQ(block("lang/Thread", "-1", "\xD6\xD0 == 0"), maskTimes(out));
 }
 
-TEST(AssertTest, NullHandlerIsRefused) {
+TEST_F(AssertTest, NullHandlerIsRefused) {
     Assert::Handler old = nullptr;
     EXPECT_FALSE(Assert::setHandler(nullptr, &old));
     EXPECT_EQ(nullptr, old);

@@ -23,7 +23,12 @@ void expectTerminated(const Binary& b) {
     EXPECT_EQ('\0', b.data()[b.length()]);
 }
 
-TEST(BinaryTest, EmptyValuesShareOneZeroByteAndAllocateNothing) {
+class BinaryTest : public ::testing::Test {
+protected:
+    void TearDown() override { platform::setLegacyCharset(nullptr); }
+};
+
+TEST_F(BinaryTest, EmptyValuesShareOneZeroByteAndAllocateNothing) {
     Binary a;
     Binary b(nullptr, 5);
     int none = 0;
@@ -42,7 +47,7 @@ TEST(BinaryTest, EmptyValuesShareOneZeroByteAndAllocateNothing) {
     }
 }
 
-TEST(BinaryTest, GrowsThroughPowersOfTwoAndClearKeepsTheBuffer) {
+TEST_F(BinaryTest, GrowsThroughPowersOfTwoAndClearKeepsTheBuffer) {
     Binary b;
     for (int i = 0; i < 31; ++i) {
         b.append('a');
@@ -69,7 +74,7 @@ TEST(BinaryTest, GrowsThroughPowersOfTwoAndClearKeepsTheBuffer) {
     EXPECT_EQ(127, b.capacity());
 }
 
-TEST(BinaryTest, ShrinkToFitGivesMemoryBack) {
+TEST_F(BinaryTest, ShrinkToFitGivesMemoryBack) {
     Binary b(100, 'x');
     EXPECT_EQ(127, b.capacity());
     b.setLength(20);
@@ -88,7 +93,7 @@ TEST(BinaryTest, ShrinkToFitGivesMemoryBack) {
     EXPECT_EQ(Binary::EMPTY.data(), emptied.data());
 }
 
-TEST(BinaryTest, ConstructorsCopyTheirSource) {
+TEST_F(BinaryTest, ConstructorsCopyTheirSource) {
     EXPECT_EQ("abc", toBytes(Binary("abc")));
     EXPECT_EQ(std::string("a\0b", 3), toBytes(Binary("a\0b", 3)));
     EXPECT_EQ("zzzz", toBytes(Binary(4, 'z')));
@@ -107,7 +112,7 @@ struct PartCase {
     const char* expected;
 };
 
-TEST(BinaryTest, PartsAreClamped) {
+TEST_F(BinaryTest, PartsAreClamped) {
     const PartCase cases[] = {
         {"abcdef", 1, 3, "bcd"}, {"abcdef", -5, 2, "ab"}, {"abcdef", 4, 100, "ef"},   {"abcdef", 6, 1, ""},
         {"abcdef", 9, 1, ""},    {"abcdef", 2, -1, ""},   {"abcdef", 0, 6, "abcdef"}, {"", 0, 3, ""},
@@ -131,7 +136,7 @@ TEST(BinaryTest, PartsAreClamped) {
     EXPECT_EQ("", toBytes(abc.right(-2)));
 }
 
-TEST(BinaryTest, CopyAndMoveSemantics) {
+TEST_F(BinaryTest, CopyAndMoveSemantics) {
     Binary a(50, 'a');
     Binary copy(a);
     EXPECT_EQ(a, copy);
@@ -159,7 +164,7 @@ TEST(BinaryTest, CopyAndMoveSemantics) {
     static_assert(std::is_nothrow_move_assignable_v<Binary>);
 }
 
-TEST(BinaryTest, IndexIsCheckedBothWays) {
+TEST_F(BinaryTest, IndexIsCheckedBothWays) {
     Binary b("ab");
     EXPECT_EQ('b', b[1]);
     b[0] = 'x';
@@ -176,7 +181,7 @@ TEST(BinaryTest, IndexIsCheckedBothWays) {
     EXPECT_THROW((void)Binary::EMPTY[0], OutOfRangeException);
 }
 
-TEST(BinaryTest, LengthChanges) {
+TEST_F(BinaryTest, LengthChanges) {
     Binary b("abc");
     b.resize(5, '!');
     EXPECT_EQ("abc!!", toBytes(b));
@@ -199,7 +204,7 @@ TEST(BinaryTest, LengthChanges) {
     EXPECT_EQ("", toBytes(b));
 }
 
-TEST(BinaryTest, TooLargeNeedsThrowAndKeepTheContent) {
+TEST_F(BinaryTest, TooLargeNeedsThrowAndKeepTheContent) {
     Binary b("keep");
     const char* buffer = b.data();
     EXPECT_THROW(b.reserve(1 << 30), std::bad_alloc);
@@ -215,7 +220,7 @@ TEST(BinaryTest, TooLargeNeedsThrowAndKeepTheContent) {
     EXPECT_EQ(buffer, b.data());
 }
 
-TEST(BinaryTest, SourcesInsideTheOwnBufferAreSafe) {
+TEST_F(BinaryTest, SourcesInsideTheOwnBufferAreSafe) {
     // Each case lets the Binary grow while it reads from its old buffer.
     Binary a(31, 'a');
     a[30] = 'z';
@@ -244,7 +249,7 @@ TEST(BinaryTest, SourcesInsideTheOwnBufferAreSafe) {
     EXPECT_EQ("abb", toBytes(f));
 }
 
-TEST(BinaryTest, AppendForms) {
+TEST_F(BinaryTest, AppendForms) {
     Binary b;
     b.append(Binary("ab"));
     b.append("cd");
@@ -267,7 +272,7 @@ struct EditCase {
     const char* expected;
 };
 
-TEST(BinaryTest, EraseClamps) {
+TEST_F(BinaryTest, EraseClamps) {
     const EditCase cases[] = {
         {"abc", 5, 1, "abc"}, {"abc", 3, 1, "abc"}, {"abc", -3, 2, "c"},  {"abc", 1, -1, "abc"},
         {"abc", 1, 100, "a"}, {"abc", 0, 3, ""},    {"abc", 1, 0, "abc"}, {"abc", 1, 1, "ac"},
@@ -281,7 +286,7 @@ TEST(BinaryTest, EraseClamps) {
     }
 }
 
-TEST(BinaryTest, InsertClampsThePosition) {
+TEST_F(BinaryTest, InsertClampsThePosition) {
     const std::pair<int, const char*> cases[] = {
         {0, "XYabc"}, {1, "aXYbc"}, {3, "abcXY"}, {9, "abcXY"}, {-2, "XYabc"},
     };
@@ -302,7 +307,7 @@ struct ReplaceCase {
     const char* expected;
 };
 
-TEST(BinaryTest, ReplaceAllScansWithoutOverlapOrRescanning) {
+TEST_F(BinaryTest, ReplaceAllScansWithoutOverlapOrRescanning) {
     const ReplaceCase cases[] = {
         {"aaa", "aa", "b", "ba"},     {"a", "a", "aa", "aa"},   {"abcabc", "bc", "", "aa"},
         {"abc", "", "x", "abc"},      {"abc", "x", "y", "abc"}, {"xax", "x", "yy", "yyayy"},
@@ -319,7 +324,7 @@ TEST(BinaryTest, ReplaceAllScansWithoutOverlapOrRescanning) {
     EXPECT_EQ("ab", toBytes(b));
 }
 
-TEST(BinaryTest, SequenceSearch) {
+TEST_F(BinaryTest, SequenceSearch) {
     Binary b("abcabc");
     EXPECT_EQ(0, b.indexOf(Binary()));
     EXPECT_EQ(1, b.indexOf(Binary("bc")));
@@ -342,7 +347,7 @@ TEST(BinaryTest, SequenceSearch) {
     EXPECT_EQ(2, zeros.lastIndexOf(toCoreBinary(std::string("\0b", 2))));
 }
 
-TEST(BinaryTest, ByteSearch) {
+TEST_F(BinaryTest, ByteSearch) {
     Binary b("abca");
     EXPECT_EQ(0, b.indexOf('a'));
     EXPECT_EQ(3, b.indexOf('a', 1));
@@ -358,7 +363,7 @@ TEST(BinaryTest, ByteSearch) {
     EXPECT_EQ(1, Binary("\x01\xff").indexOf('\xff', 1));
 }
 
-TEST(BinaryTest, CopyToNeedsRoom) {
+TEST_F(BinaryTest, CopyToNeedsRoom) {
     Binary b("abc");
     char out[4] = {'x', 'x', 'x', 'x'};
     EXPECT_FALSE(b.copyTo(nullptr, 10));
@@ -369,7 +374,7 @@ TEST(BinaryTest, CopyToNeedsRoom) {
     EXPECT_TRUE(Binary().copyTo(out, 0));
 }
 
-TEST(BinaryTest, OrderIsUnsignedBytesThenLength) {
+TEST_F(BinaryTest, OrderIsUnsignedBytesThenLength) {
     std::vector<Binary> values = {Binary("b"), Binary("\x80"), Binary("ab"),
                                   Binary("a"), Binary(),       toCoreBinary(std::string("a\0", 2))};
     std::sort(values.begin(), values.end());
@@ -388,7 +393,7 @@ TEST(BinaryTest, OrderIsUnsignedBytesThenLength) {
     EXPECT_FALSE(toCoreBinary(std::string("a\0b", 3)) == toCoreBinary(std::string("a\0c", 3)));
 }
 
-TEST(BinaryTest, Concatenation) {
+TEST_F(BinaryTest, Concatenation) {
     EXPECT_EQ("abcd", toBytes(Binary("ab") + Binary("cd")));
     EXPECT_EQ("abcd", toBytes(Binary("ab") + "cd"));
     EXPECT_EQ("abcd", toBytes("ab" + Binary("cd")));
@@ -397,7 +402,7 @@ TEST(BinaryTest, Concatenation) {
     expectTerminated(joined);
 }
 
-TEST(BinaryTest, ToStringDecodesUtf8AndSkipsOneLeadingMark) {
+TEST_F(BinaryTest, ToStringDecodesUtf8AndSkipsOneLeadingMark) {
     const std::pair<std::string, std::u16string> cases[] = {
         {"\xEF\xBB\xBF"
          "A",
@@ -415,7 +420,7 @@ TEST(BinaryTest, ToStringDecodesUtf8AndSkipsOneLeadingMark) {
     }
 }
 
-TEST(BinaryTest, ConversionsIntoAnExistingStringReplaceItsContent) {
+TEST_F(BinaryTest, ConversionsIntoAnExistingStringReplaceItsContent) {
     String out(u"old content");
     toCoreBinary("new").toString(&out);
     EXPECT_EQ(u"new", toUnits(out));
@@ -428,12 +433,7 @@ TEST(BinaryTest, ConversionsIntoAnExistingStringReplaceItsContent) {
     toCoreBinary("x").toAnsiString(nullptr);
 }
 
-class BinaryAnsiTest : public ::testing::Test {
-protected:
-    void TearDown() override { platform::setLegacyCharset(nullptr); }
-};
-
-TEST_F(BinaryAnsiTest, AnsiDecodingUsesTheLocaleCharset) {
+TEST_F(BinaryTest, AnsiDecodingUsesTheLocaleCharset) {
     platform::setLegacyCharset("GBK");
     EXPECT_EQ(u"\u4E2D", toUnits(toCoreBinary("\xD6\xD0").toAnsiString()));
     EXPECT_EQ(u"a", toUnits(toCoreBinary(std::string("a\0\xD6\xD0", 4)).toAnsiString()));
@@ -447,14 +447,14 @@ TEST_F(BinaryAnsiTest, AnsiDecodingUsesTheLocaleCharset) {
     EXPECT_EQ(u"", toUnits(out));
 }
 
-TEST_F(BinaryAnsiTest, UnusableCharsetGivesAnEmptyString) {
+TEST_F(BinaryTest, UnusableCharsetGivesAnEmptyString) {
     platform::setLegacyCharset("NO-SUCH-CHARSET");
     String out(u"old");
     toCoreBinary("abc").toAnsiString(&out);
     EXPECT_EQ(0, out.length());
 }
 
-TEST(BinaryTest, Utf8RoundTripThroughString) {
+TEST_F(BinaryTest, Utf8RoundTripThroughString) {
     String source(u"a\u00E9\u4E2D\U0001F600z");
     Binary encoded = source.toBinary();
     EXPECT_EQ("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80z", toBytes(encoded));

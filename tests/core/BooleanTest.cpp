@@ -9,10 +9,10 @@ namespace qk::core {
 namespace {
 
 // The texts are ready for other translation units' static initialisers.
-const String kTrueAtStartUp = Boolean(true).toString();
+const String TRUE_AT_START_UP = Boolean(true).toString();
 
 TEST(BooleanTest, TextsAndParse) {
-    EXPECT_EQ(kTrueAtStartUp, u"true");
+    EXPECT_EQ(TRUE_AT_START_UP, u"true");
     EXPECT_FALSE(Boolean().value);
     EXPECT_EQ(Boolean(true).toString(), u"true");
     EXPECT_EQ(Boolean(false).toString(), u"false");

@@ -12,8 +12,9 @@ struct Fragile {
     static inline int copiesLeft = 1000;
     Fragile() { ++live; }
     Fragile(const Fragile&) {
-        if (copiesLeft-- <= 0)
-            throw std::runtime_error("copy refused");
+        if (copiesLeft-- <= 0) {
+            { throw std::runtime_error("copy refused"); }
+        }
         ++live;
     }
     Fragile& operator=(const Fragile&) = default;

@@ -15,7 +15,7 @@
 namespace qk::core {
 namespace {
 
-TEST(IntegerWrappers, DefaultsAndLimits) {
+TEST(IntegerTest, DefaultsAndLimits) {
     EXPECT_EQ(Integer().value, 0);
     EXPECT_EQ(Long().value, 0);
     EXPECT_EQ(Short().value, 0);
@@ -32,7 +32,7 @@ TEST(IntegerWrappers, DefaultsAndLimits) {
     static_assert(sizeof(Short) == sizeof(short) && sizeof(Byte) == 1);
 }
 
-TEST(IntegerWrappers, DecimalText) {
+TEST(IntegerTest, DecimalText) {
     struct Case {
         long long value;
         const char16_t* text;
@@ -49,7 +49,7 @@ TEST(IntegerWrappers, DecimalText) {
     EXPECT_EQ(Byte(127).toString(), u"127");
 }
 
-TEST(IntegerWrappers, HexText) {
+TEST(IntegerTest, HexText) {
     struct Case {
         int value;
         const char16_t* text;
@@ -70,7 +70,7 @@ TEST(IntegerWrappers, HexText) {
     EXPECT_EQ(Byte(-1).toHexString(), u"-1");
 }
 
-TEST(IntegerWrappers, Parse) {
+TEST(IntegerTest, Parse) {
     struct Case {
         const char16_t* text;
         int value;
@@ -92,7 +92,7 @@ TEST(IntegerWrappers, Parse) {
     EXPECT_EQ(Long(String(u"123456789012")).value, 123456789012LL);
 }
 
-TEST(IntegerWrappers, ParseHexReadsOnlyTheTrailingDigits) {
+TEST(IntegerTest, ParseHexReadsOnlyTheTrailingDigits) {
     struct Case {
         const char16_t* text;
         long long value;
@@ -125,7 +125,7 @@ TEST(IntegerWrappers, ParseHexReadsOnlyTheTrailingDigits) {
 }
 
 // Round trips through the text forms for values across the range.
-TEST(IntegerWrappers, RoundTrips) {
+TEST(IntegerTest, RoundTrips) {
     for (long long v : {0LL, 1LL, -1LL, 9LL, 10LL, -10LL, 123456789LL, -987654321012LL, Long::maxValue(),
                         Long::minValue()}) {
         EXPECT_EQ(Long::parse(Long(v).toString()), v);

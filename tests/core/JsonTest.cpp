@@ -98,8 +98,9 @@ TEST(JsonTest, ValuesDecodeToTheirHeldTypes) {
                                Any::Kind::EMPTY,  Any::Kind::STRING, Any::Kind::ARRAY, Any::Kind::OBJECT};
     const Array<Any>& list = value.cast<Array<Any>>();
     ASSERT_EQ(list.count(), 12);
-    for (int i = 0; i < list.count(); ++i)
+    for (int i = 0; i < list.count(); ++i) {
         EXPECT_EQ(list[i].kind(), kinds[i]) << i;
+    }
     EXPECT_TRUE(list[6].cast<bool>());
     EXPECT_FALSE(list[7].cast<bool>());
 
@@ -221,8 +222,9 @@ TEST(JsonTest, NestingIsBoundedAtTheLimit) {
         EXPECT_EQ(JSON::decode(String(arrays.data(), static_cast<int>(arrays.size())), &value), c.ok)
             << c.depth;
         std::u16string objects;
-        for (int i = 0; i < c.depth; ++i)
+        for (int i = 0; i < c.depth; ++i) {
             objects += u"{\"k\":";
+        }
         objects += u"1" + std::u16string(c.depth, u'}');
         EXPECT_EQ(JSON::decode(String(objects.data(), static_cast<int>(objects.size())), &value), c.ok)
             << c.depth;

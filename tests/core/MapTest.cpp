@@ -16,8 +16,9 @@ namespace {
 
 template <typename C> std::vector<String> keysOf(const C& container) {
     std::vector<String> keys;
-    for (const auto& entry : container)
+    for (const auto& entry : container) {
         keys.push_back(entry.first);
+    }
     return keys;
 }
 
@@ -140,8 +141,9 @@ TEST(MapTest, SetDoesNotDuplicate) {
 
 TEST(MapTest, HashMapKeepsOneEntryPerKey) {
     HashMap<long long, int> map;
-    for (long long key = 0; key < 1000; ++key)
+    for (long long key = 0; key < 1000; ++key) {
         map.insert(key * 7919, static_cast<int>(key));
+    }
     map.insert(7919, -1);
     EXPECT_EQ(map.count(), 1000);
     ASSERT_NE(map.find(7919), map.end());
@@ -150,11 +152,13 @@ TEST(MapTest, HashMapKeepsOneEntryPerKey) {
     EXPECT_FALSE(map.remove(0));
     EXPECT_FALSE(map.contains(0));
     long long sum = 0;
-    for (const auto& entry : map)
+    for (const auto& entry : map) {
         sum += entry.second;
+    }
     EXPECT_EQ(sum, 999 * 1000 / 2 - 1 - 1);
-    for (auto it = map.begin(); it != map.end();)
+    for (auto it = map.begin(); it != map.end();) {
         it = it->second % 2 == 0 ? map.erase(it) : std::next(it);
+    }
     EXPECT_EQ(map.count(), 500);
     map.clear();
     EXPECT_TRUE(map.isEmpty());

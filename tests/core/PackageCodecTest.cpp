@@ -58,9 +58,10 @@ Dictionary<Binary> dict(std::initializer_list<std::pair<const char16_t*, Binary>
 
 // A tunnel-style package with three entries, written by hand:
 // "cid" = 31 32, "do" = "send", "z" = empty.
-const Binary kCid = hex({0xDA, 0xDA, 0x00, 0x00, 'c', 'i', 'd', 0x00, 0x02, 0x00, 0x00, 0x00, '1', '2'});
-const Binary kDo = hex({0xDA, 0xDA, 0x00, 0x00, 'd', 'o', 0x00, 0x04, 0x00, 0x00, 0x00, 's', 'e', 'n', 'd'});
-const Binary kZ = hex({0xDA, 0xDA, 0x00, 0x00, 'z', 0x00, 0x00, 0x00, 0x00, 0x00});
+const Binary CID_ENTRY = hex({0xDA, 0xDA, 0x00, 0x00, 'c', 'i', 'd', 0x00, 0x02, 0x00, 0x00, 0x00, '1', '2'});
+const Binary DO_ENTRY =
+    hex({0xDA, 0xDA, 0x00, 0x00, 'd', 'o', 0x00, 0x04, 0x00, 0x00, 0x00, 's', 'e', 'n', 'd'});
+const Binary Z_ENTRY = hex({0xDA, 0xDA, 0x00, 0x00, 'z', 0x00, 0x00, 0x00, 0x00, 0x00});
 
 TEST(PackageCodecTest, EncodesTheGoldenBytes) {
     struct Case {
@@ -85,7 +86,7 @@ TEST(PackageCodecTest, EncodesTheGoldenBytes) {
         {"utf-8 key", dict({{u"\u4E2D", hex({0xFF})}}),
          hex({0xDA, 0xDA, 0x00, 0x00, 0xE4, 0xB8, 0xAD, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF})},
         {"tunnel package", dict({{u"z", Binary()}, {u"do", bin("send")}, {u"cid", bin("12")}}),
-         cat({kCid, kDo, kZ})},
+         cat({CID_ENTRY, DO_ENTRY, Z_ENTRY})},
         // String order compares UTF-16 units: the surrogate D83D sorts before
         // FF5E although its UTF-8 bytes (F0 ...) sort after EF BD 9E.
         {"string order, not byte order", dict({{u"\uFF5E", hex({0x01})}, {u"\U0001F600", hex({0x02})}}),
@@ -130,21 +131,21 @@ TEST(PackageCodecTest, DecodesHandWrittenPackages) {
     const Binary badMagic = hex({0xDA, 0xDB, 0x00, 0x00, 'x', 0x00, 0x00, 0x00, 0x00, 0x00});
     const Case cases[] = {
         {"three entries",
-         cat({kCid, kDo, kZ}),
+         cat({CID_ENTRY, DO_ENTRY, Z_ENTRY}),
          {{u"cid", bin("12")}, {u"do", bin("send")}, {u"z", Binary()}}},
         {"empty input", Binary(), {}},
-        {"second magic wrong", cat({kCid, badMagic, kZ}), {{u"cid", bin("12")}}},
-        {"first magic wrong", cat({badMagic, kCid}), {}},
-        {"trailing garbage", cat({kCid, bin("garbage")}), {{u"cid", bin("12")}}},
-        {"trailing short bytes", cat({kCid, hex({0xDA, 0xDA})}), {{u"cid", bin("12")}}},
+        {"second magic wrong", cat({CID_ENTRY, badMagic, Z_ENTRY}), {{u"cid", bin("12")}}},
+        {"first magic wrong", cat({badMagic, CID_ENTRY}), {}},
+        {"trailing garbage", cat({CID_ENTRY, bin("garbage")}), {{u"cid", bin("12")}}},
+        {"trailing short bytes", cat({CID_ENTRY, hex({0xDA, 0xDA})}), {{u"cid", bin("12")}}},
         {"same key twice",
-         cat({kCid, hex({0xDA, 0xDA, 0x00, 0x00, 'c', 'i', 'd', 0x00, 0x01, 0x00, 0x00, 0x00, '9'})}),
+         cat({CID_ENTRY, hex({0xDA, 0xDA, 0x00, 0x00, 'c', 'i', 'd', 0x00, 0x01, 0x00, 0x00, 0x00, '9'})}),
          {{u"cid", bin("9")}}},
         {"length -1",
-         cat({kCid, hex({0xDA, 0xDA, 0x00, 0x00, 'n', 0x00, 0xFF, 0xFF, 0xFF, 0xFF}), kZ}),
+         cat({CID_ENTRY, hex({0xDA, 0xDA, 0x00, 0x00, 'n', 0x00, 0xFF, 0xFF, 0xFF, 0xFF}), Z_ENTRY}),
          {{u"cid", bin("12")}}},
         {"hostile length 0x7FFFFFFF",
-         cat({kCid, hex({0xDA, 0xDA, 0x00, 0x00, 'n', 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 1})}),
+         cat({CID_ENTRY, hex({0xDA, 0xDA, 0x00, 0x00, 'n', 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 1})}),
          {{u"cid", bin("12")}}},
         {"length 0x80000000", cat({hex({0xDA, 0xDA, 0x00, 0x00, 'n', 0x00, 0x00, 0x00, 0x00, 0x80})}), {}},
         {"no key terminator", hex({0xDA, 0xDA, 0x00, 0x00, 'a', 'b', 'c'}), {}},
@@ -166,12 +167,12 @@ TEST(PackageCodecTest, DecodesHandWrittenPackages) {
             EXPECT_EQ(dump(out.value(String(e.first))), dump(e.second)) << c.name;
         }
     }
-    PackageCodec::decode(kCid, static_cast<Dictionary<Binary>*>(nullptr));
+    PackageCodec::decode(CID_ENTRY, static_cast<Dictionary<Binary>*>(nullptr));
 }
 
 TEST(PackageCodecTest, TruncationAtEveryOffsetKeepsWholeEntries) {
-    const Binary full = cat({kCid, kDo, kZ});
-    const int ends[] = {kCid.length(), kCid.length() + kDo.length(), full.length()};
+    const Binary full = cat({CID_ENTRY, DO_ENTRY, Z_ENTRY});
+    const int ends[] = {CID_ENTRY.length(), CID_ENTRY.length() + DO_ENTRY.length(), full.length()};
     for (int cut = 0; cut <= full.length(); ++cut) {
         Dictionary<Binary> out;
         PackageCodec::decode(Binary(full, 0, cut), &out);
@@ -189,7 +190,8 @@ TEST(PackageCodecTest, TruncationAtEveryOffsetKeepsWholeEntries) {
 TEST(PackageCodecTest, DecodesTextValues) {
     Dictionary<String> out;
     PackageCodec::decode(
-        cat({kDo, hex({0xDA, 0xDA, 0x00, 0x00, 'm', 0x00, 0x03, 0x00, 0x00, 0x00, 0xE4, 0xB8, 0xAD})}), &out);
+        cat({DO_ENTRY, hex({0xDA, 0xDA, 0x00, 0x00, 'm', 0x00, 0x03, 0x00, 0x00, 0x00, 0xE4, 0xB8, 0xAD})}),
+        &out);
     EXPECT_EQ(out.count(), 2);
     EXPECT_TRUE(out.value(String(u"do")) == String(u"send"));
     EXPECT_TRUE(out.value(String(u"m")) == String(u"\u4E2D"));

@@ -19,7 +19,7 @@ using qk::test::toBytes;
 
 // ---- the String order ----
 
-TEST(StringOrder, SortsByLittleEndianBytes) {
+TEST(StringTest, SortsByLittleEndianBytes) {
     std::vector<String> list = {String(u"b"), String(u"B"), String(u"a"), String(u"ab"), String(u"\u0100")};
     std::sort(list.begin(), list.end());
     std::vector<String> expected = {String(u"\u0100"), String(u"B"), String(u"a"), String(u"ab"),
@@ -27,7 +27,7 @@ TEST(StringOrder, SortsByLittleEndianBytes) {
     EXPECT_EQ(list, expected);
 }
 
-TEST(StringOrder, PairsAgainstTheNumericOrder) {
+TEST(StringTest, PairsAgainstTheNumericOrder) {
     struct Case {
         const char16_t* a;
         const char16_t* b;
@@ -60,7 +60,7 @@ TEST(StringOrder, PairsAgainstTheNumericOrder) {
 
 // ---- numbers ----
 
-TEST(StringNumbers, ToIntReadsLikeWcstolAndClamps) {
+TEST(StringTest, ToIntReadsLikeWcstolAndClamps) {
     struct Case {
         const char16_t* text;
         int value;
@@ -96,7 +96,7 @@ TEST(StringNumbers, ToIntReadsLikeWcstolAndClamps) {
     EXPECT_EQ(String(withZero, 3).toInt(), 1) << "reading stops at a zero unit";
 }
 
-TEST(StringNumbers, ToLongAndNarrowForms) {
+TEST(StringTest, ToLongAndNarrowForms) {
     struct Case {
         const char16_t* text;
         long long value;
@@ -120,7 +120,7 @@ TEST(StringNumbers, ToLongAndNarrowForms) {
     EXPECT_EQ(String(u"abc").toDouble(), 0.0);
 }
 
-TEST(StringNumbers, ToBool) {
+TEST(StringTest, ToBool) {
     struct Case {
         const char16_t* text;
         bool value;
@@ -133,7 +133,7 @@ TEST(StringNumbers, ToBool) {
     }
 }
 
-TEST(StringNumbers, ToDateTimeIsTheDateParse) {
+TEST(StringTest, ToDateTimeIsTheDateParse) {
     String text(u"2016-03-05 07:08:09");
     DateTime parsed = text.toDateTime();
     EXPECT_EQ(parsed, DateTime(text));
@@ -142,7 +142,7 @@ TEST(StringNumbers, ToDateTimeIsTheDateParse) {
 
 // ---- bytes ----
 
-TEST(StringBytes, Utf8) {
+TEST(StringTest, Utf8) {
     struct Case {
         std::u16string text;
         std::string utf8;
@@ -180,7 +180,7 @@ public:
     ~LegacyCharset() { platform::setLegacyCharset(nullptr); }
 };
 
-TEST(StringBytes, OemCodePage) {
+TEST(StringTest, OemCodePage) {
     {
         LegacyCharset gbk("GBK");
         EXPECT_EQ(toBytes(String(u"\u4e2d").toOemBinary()), "\xD6\xD0");

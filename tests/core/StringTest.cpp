@@ -16,11 +16,11 @@ namespace {
 
 using qk::test::toUnits;
 
-constexpr int kLimit = 1 << 29;
+constexpr int LIMIT = 1 << 29;
 
 // ---- storage ----
 
-TEST(StringStorage, EmptyValuesShareTheZeroUnitAndOwnNothing) {
+TEST(StringTest, EmptyValuesShareTheZeroUnitAndOwnNothing) {
     String byDefault;
     String cleared(u"abc");
     cleared.clear();
@@ -38,7 +38,7 @@ TEST(StringStorage, EmptyValuesShareTheZeroUnitAndOwnNothing) {
     EXPECT_EQ(cleared.capacity(), 31) << "clear keeps the buffer";
 }
 
-TEST(StringStorage, EmptySourcesAllocateNothing) {
+TEST(StringTest, EmptySourcesAllocateNothing) {
     const char16_t text[] = u"xyz";
     String fromNull(static_cast<const char16_t*>(nullptr));
     String fromEmptyText(u"");
@@ -58,7 +58,7 @@ TEST(StringStorage, EmptySourcesAllocateNothing) {
     }
 }
 
-TEST(StringStorage, Constructors) {
+TEST(StringTest, Constructors) {
     const char16_t text[] = u"hello";
     EXPECT_EQ(toUnits(String(u"hello")), u"hello");
     EXPECT_EQ(toUnits(String(std::u16string_view(u"hel"))), u"hel");
@@ -76,7 +76,7 @@ TEST(StringStorage, Constructors) {
     }
 }
 
-TEST(StringStorage, EmbeddedZeroUnitsAreKept) {
+TEST(StringTest, EmbeddedZeroUnitsAreKept) {
     const char16_t text[] = {u'a', 0, u'b'};
     String s(text, 3);
     EXPECT_EQ(s.length(), 3);
@@ -84,7 +84,7 @@ TEST(StringStorage, EmbeddedZeroUnitsAreKept) {
     EXPECT_EQ(s.data()[3], u'\0');
 }
 
-TEST(StringStorage, GrowthRuleCapacities) {
+TEST(StringTest, GrowthRuleCapacities) {
     String s;
     s.append(31, u'a');
     EXPECT_EQ(s.capacity(), 31);
@@ -107,7 +107,7 @@ TEST(StringStorage, GrowthRuleCapacities) {
     }
 }
 
-TEST(StringStorage, ClearThenRefillKeepsTheBuffer) {
+TEST(StringTest, ClearThenRefillKeepsTheBuffer) {
     String s(100, u'x');
     const char16_t* buffer = s.data();
     int capacity = s.capacity();
@@ -125,7 +125,7 @@ TEST(StringStorage, ClearThenRefillKeepsTheBuffer) {
     EXPECT_EQ(s.capacity(), capacity);
 }
 
-TEST(StringStorage, CopyMoveSwap) {
+TEST(StringTest, CopyMoveSwap) {
     String a(40, u'a');
     String copy(a);
     EXPECT_EQ(copy, a);
@@ -155,7 +155,7 @@ TEST(StringStorage, CopyMoveSwap) {
 }
 
 // Units are char16_t: the platform's 32-bit wide text must not slip in.
-TEST(StringStorage, WideTextDoesNotConvert) {
+TEST(StringTest, WideTextDoesNotConvert) {
     static_assert(!std::is_constructible_v<String, const wchar_t*>);
     static_assert(!std::is_convertible_v<const wchar_t*, String>);
     static_assert(!std::is_constructible_v<String, std::wstring_view>);
@@ -167,13 +167,13 @@ TEST(StringStorage, WideTextDoesNotConvert) {
 }
 
 // Other translation units may use the empty value while they initialise.
-const int kEmptyLengthAtStartUp = String::EMPTY.length() + (String::EMPTY.data()[0] == 0 ? 0 : 1);
+const int EMPTY_LENGTH_AT_START_UP = String::EMPTY.length() + (String::EMPTY.data()[0] == 0 ? 0 : 1);
 
-TEST(StringStorage, EmptyValueIsReadyForStaticInitialisers) {
-    EXPECT_EQ(kEmptyLengthAtStartUp, 0);
+TEST(StringTest, EmptyValueIsReadyForStaticInitialisers) {
+    EXPECT_EQ(EMPTY_LENGTH_AT_START_UP, 0);
 }
 
-TEST(StringStorage, SetLengthResizeShrink) {
+TEST(StringTest, SetLengthResizeShrink) {
     String s(u"abc");
     s.setLength(5);
     EXPECT_EQ(s.length(), 5);
@@ -204,7 +204,7 @@ TEST(StringStorage, SetLengthResizeShrink) {
     EXPECT_EQ(emptyWithBuffer.capacity(), 31) << "a 32-unit buffer is already the smallest";
 }
 
-TEST(StringStorage, UnitAccessIsChecked) {
+TEST(StringTest, UnitAccessIsChecked) {
     String s(u"ab");
     EXPECT_EQ(s[0], u'a');
     s[1] = u'c';
@@ -226,36 +226,36 @@ TEST(StringStorage, UnitAccessIsChecked) {
     }
 }
 
-TEST(StringStorage, LimitOfTwoToTheTwentyNineUnits) {
+TEST(StringTest, LimitOfTwoToTheTwentyNineUnits) {
     String s(u"keep");
     const char16_t* buffer = s.data();
-    EXPECT_THROW(s.reserve(kLimit), std::bad_alloc);
-    EXPECT_THROW(s.reserve(kLimit + 1), std::bad_alloc);
+    EXPECT_THROW(s.reserve(LIMIT), std::bad_alloc);
+    EXPECT_THROW(s.reserve(LIMIT + 1), std::bad_alloc);
     EXPECT_THROW(s.reserve(INT_MAX), std::bad_alloc);
-    EXPECT_THROW(s.setLength(kLimit), std::bad_alloc);
-    EXPECT_THROW(s.resize(kLimit, u'x'), std::bad_alloc);
-    EXPECT_THROW(s.append(kLimit - 4, u'x'), std::bad_alloc) << "4 + (2^29 - 4) reaches the limit";
+    EXPECT_THROW(s.setLength(LIMIT), std::bad_alloc);
+    EXPECT_THROW(s.resize(LIMIT, u'x'), std::bad_alloc);
+    EXPECT_THROW(s.append(LIMIT - 4, u'x'), std::bad_alloc) << "4 + (2^29 - 4) reaches the limit";
     EXPECT_THROW(s.append(INT_MAX, u'x'), std::bad_alloc);
-    EXPECT_THROW(s.assign(kLimit, u'x'), std::bad_alloc);
+    EXPECT_THROW(s.assign(LIMIT, u'x'), std::bad_alloc);
     // The source is never read: the size is refused first.
-    EXPECT_THROW(s.append(s.data(), kLimit), std::bad_alloc);
-    EXPECT_THROW(s.assign(u"abc", kLimit), std::bad_alloc);
+    EXPECT_THROW(s.append(s.data(), LIMIT), std::bad_alloc);
+    EXPECT_THROW(s.assign(u"abc", LIMIT), std::bad_alloc);
     EXPECT_EQ(toUnits(s), u"keep");
     EXPECT_EQ(s.data(), buffer);
     EXPECT_EQ(s.capacity(), 31);
 
     // One unit below the limit is allowed (the pages are never touched).
     String big;
-    big.reserve(kLimit - 1);
-    EXPECT_EQ(big.capacity(), kLimit - 1);
+    big.reserve(LIMIT - 1);
+    EXPECT_EQ(big.capacity(), LIMIT - 1);
     big.append(u"tail");
-    EXPECT_THROW(big.append(kLimit - 4, u'x'), std::bad_alloc);
+    EXPECT_THROW(big.append(LIMIT - 4, u'x'), std::bad_alloc);
     EXPECT_EQ(toUnits(big), u"tail");
 }
 
 // ---- aliasing: every form may take (a part of) the String itself ----
 
-TEST(StringAliasing, SourcesInsideTheOwnBuffer) {
+TEST(StringTest, SourcesInsideTheOwnBuffer) {
     // 31 units fill the first buffer exactly, so each append below must move
     // the text while reading from the old buffer.
     const std::u16string full(31, u'a');
@@ -357,7 +357,7 @@ TEST(StringAliasing, SourcesInsideTheOwnBuffer) {
 
 // ---- search ----
 
-TEST(StringSearch, TextForms) {
+TEST(StringTest, TextForms) {
     struct Case {
         const char16_t* s;
         const char16_t* text;
@@ -385,7 +385,7 @@ TEST(StringSearch, TextForms) {
     }
 }
 
-TEST(StringSearch, UnitForms) {
+TEST(StringTest, UnitForms) {
     struct Case {
         const char16_t* s;
         char16_t ch;
@@ -410,7 +410,7 @@ TEST(StringSearch, UnitForms) {
 
 // ---- cuts ----
 
-TEST(StringCuts, CopyingCuts) {
+TEST(StringTest, CopyingCuts) {
     struct Case {
         const char16_t* s;
         const char16_t* sep;
@@ -454,7 +454,7 @@ TEST(StringCuts, CopyingCuts) {
     }
 }
 
-TEST(StringCuts, SubstringLeftRightClamp) {
+TEST(StringTest, SubstringLeftRightClamp) {
     String s(u"abc");
     struct Case {
         int pos, n;
@@ -475,7 +475,7 @@ TEST(StringCuts, SubstringLeftRightClamp) {
 }
 
 // The forms differ on purpose when the separator is absent.
-TEST(StringCuts, CutsInPlaceAndTheirAsymmetries) {
+TEST(StringTest, CutsInPlaceAndTheirAsymmetries) {
     enum Form { BEFORE, BEFORE_LAST, AFTER, AFTER_LAST };
     struct Case {
         Form form;
@@ -536,7 +536,7 @@ TEST(StringCuts, CutsInPlaceAndTheirAsymmetries) {
 
 // ---- trimming ----
 
-TEST(StringTrim, WhiteSpaceIsExactlyNineToThirteenAndSpace) {
+TEST(StringTest, WhiteSpaceIsExactlyNineToThirteenAndSpace) {
     struct Case {
         const char16_t* s;
         const char16_t *trim, *left, *right;
@@ -561,7 +561,7 @@ TEST(StringTrim, WhiteSpaceIsExactlyNineToThirteenAndSpace) {
     }
 }
 
-TEST(StringTrim, ByUnitAndByText) {
+TEST(StringTest, ByUnitAndByText) {
     struct Case {
         const char16_t* s;
         const char16_t* text;
@@ -601,7 +601,7 @@ TEST(StringTrim, ByUnitAndByText) {
 
 // ---- editing ----
 
-TEST(StringEdit, AppendForms) {
+TEST(StringTest, AppendForms) {
     String s;
     s.append(String(u"ab"));
     s.append(u"cd");
@@ -620,7 +620,7 @@ TEST(StringEdit, AppendForms) {
     EXPECT_EQ(s.data()[s.length()], u'\0');
 }
 
-TEST(StringEdit, AssignForms) {
+TEST(StringTest, AssignForms) {
     String s(u"old text");
     s.assign(u"new", 3);
     EXPECT_EQ(toUnits(s), u"new");
@@ -636,7 +636,7 @@ TEST(StringEdit, AssignForms) {
     EXPECT_EQ(s.length(), 0);
 }
 
-TEST(StringEdit, Erase) {
+TEST(StringTest, Erase) {
     struct Case {
         const char16_t* s;
         int pos, n;
@@ -655,7 +655,7 @@ TEST(StringEdit, Erase) {
     }
 }
 
-TEST(StringEdit, InsertAndReplaceRange) {
+TEST(StringTest, InsertAndReplaceRange) {
     struct Case {
         const char16_t* s;
         int pos;
@@ -687,7 +687,7 @@ TEST(StringEdit, InsertAndReplaceRange) {
     }
 }
 
-TEST(StringEdit, ReplaceAllAndRemoveAll) {
+TEST(StringTest, ReplaceAllAndRemoveAll) {
     struct Case {
         const char16_t* s;
         const char16_t* from;
@@ -717,7 +717,7 @@ TEST(StringEdit, ReplaceAllAndRemoveAll) {
     EXPECT_EQ(toUnits(u), u"a/b/c");
 }
 
-TEST(StringEdit, CaseIsAsciiOnly) {
+TEST(StringTest, CaseIsAsciiOnly) {
     String s(u"Hello, World! [\u00c4\u00e4\u0130]`{@");
     EXPECT_EQ(toUnits(s.toLower()), u"hello, world! [\u00c4\u00e4\u0130]`{@");
     EXPECT_EQ(toUnits(s.toUpper()), u"HELLO, WORLD! [\u00c4\u00e4\u0130]`{@");
@@ -726,7 +726,7 @@ TEST(StringEdit, CaseIsAsciiOnly) {
 
 // ---- operators ----
 
-TEST(StringOperators, EqualityAndConcatenation) {
+TEST(StringTest, EqualityAndConcatenation) {
     EXPECT_TRUE(String(u"ab") == String(u"ab"));
     EXPECT_FALSE(String(u"ab") == String(u"abc"));
     EXPECT_TRUE(String(u"ab") != String(u"aB"));

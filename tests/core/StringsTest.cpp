@@ -52,8 +52,9 @@ TEST(StringsTest, JoinPutsTheSeparatorOnlyBetween) {
     };
     for (const Case& c : cases) {
         Strings list;
-        for (const String& s : c.elements)
+        for (const String& s : c.elements) {
             list.append(s);
+        }
         EXPECT_EQ(list.join(c.separator), String(c.joined));
         String out(u"old text");
         list.join(&out, c.separator);
@@ -66,8 +67,9 @@ TEST(StringsTest, JoinPutsTheSeparatorOnlyBetween) {
 
 TEST(StringsTest, SplitThenJoinGivesTheText) {
     const char16_t* texts[] = {u"a,b,c", u",,", u"x,", u",x", u"plain"};
-    for (const char16_t* text : texts)
+    for (const char16_t* text : texts) {
         EXPECT_EQ(Strings(text, u",").join(u","), String(text));
+    }
 }
 
 TEST(StringsTest, CopiesAreDeep) {

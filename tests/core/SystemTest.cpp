@@ -25,7 +25,12 @@ bool endsWithSlash(const qk::core::String& path) {
     return s.size() > 1 && s.back() == '/';
 }
 
-TEST(SystemTest, ApplicationPathIsTheRunningBinary) {
+class SystemTest : public qk::test::SandboxTest {
+protected:
+    std::string privateName() const { return m_sandbox.file("zolv-" + std::to_string(geteuid())); }
+};
+
+TEST_F(SystemTest, ApplicationPathIsTheRunningBinary) {
     std::string path = toUtf8(System::applicationPath());
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path[0], '/');
@@ -34,7 +39,7 @@ TEST(SystemTest, ApplicationPathIsTheRunningBinary) {
     EXPECT_FALSE(endsWithSlash(System::applicationDirectory()));
 }
 
-TEST(SystemTest, DataFolderFollowsXdgDataHome) {
+TEST_F(SystemTest, DataFolderFollowsXdgDataHome) {
     ScopedEnv home("HOME", "/home/someone");
     {
         ScopedEnv data("XDG_DATA_HOME", "/srv/data/");
@@ -54,7 +59,7 @@ TEST(SystemTest, DataFolderFollowsXdgDataHome) {
     }
 }
 
-TEST(SystemTest, HomeFallsBackToThePasswordDatabase) {
+TEST_F(SystemTest, HomeFallsBackToThePasswordDatabase) {
     ScopedEnv home("HOME", nullptr);
     ScopedEnv data("XDG_DATA_HOME", nullptr);
     std::string profile = toUtf8(System::userProfileDirectory());
@@ -63,17 +68,12 @@ TEST(SystemTest, HomeFallsBackToThePasswordDatabase) {
     EXPECT_EQ(toUtf8(System::appDataDirectory()), profile + "/.local/share");
 }
 
-class TempDirectoryTest : public qk::test::SandboxTest {
-protected:
-    std::string privateName() const { return m_sandbox.file("zolv-" + std::to_string(geteuid())); }
-};
-
-TEST_F(TempDirectoryTest, RuntimeFolderWins) {
+TEST_F(SystemTest, RuntimeFolderWins) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", m_sandbox.path().c_str());
     EXPECT_EQ(toUtf8(System::tempDirectory()), m_sandbox.path());
 }
 
-TEST_F(TempDirectoryTest, PrivateFolderBelowTmpdirIsCreatedForUsOnly) {
+TEST_F(SystemTest, PrivateFolderBelowTmpdirIsCreatedForUsOnly) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
     ScopedEnv tmp("TMPDIR", (m_sandbox.path() + "/").c_str());
     std::string temp = toUtf8(System::tempDirectory());
@@ -86,7 +86,7 @@ TEST_F(TempDirectoryTest, PrivateFolderBelowTmpdirIsCreatedForUsOnly) {
     EXPECT_FALSE(endsWithSlash(System::tempDirectory()));
 }
 
-TEST_F(TempDirectoryTest, LaxModeIsTightened) {
+TEST_F(SystemTest, LaxModeIsTightened) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
     ScopedEnv tmp("TMPDIR", m_sandbox.path().c_str());
     ASSERT_EQ(mkdir(privateName().c_str(), 0777), 0);
@@ -97,7 +97,7 @@ TEST_F(TempDirectoryTest, LaxModeIsTightened) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST_F(TempDirectoryTest, PlantedLinkIsRefused) {
+TEST_F(SystemTest, PlantedLinkIsRefused) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
     ScopedEnv tmp("TMPDIR", m_sandbox.path().c_str());
     std::string elsewhere = m_sandbox.file("elsewhere");
@@ -106,7 +106,7 @@ TEST_F(TempDirectoryTest, PlantedLinkIsRefused) {
     EXPECT_EQ(toUtf8(System::tempDirectory()), "");
 }
 
-TEST_F(TempDirectoryTest, FolderOfAnotherUserIsRefused) {
+TEST_F(SystemTest, FolderOfAnotherUserIsRefused) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a folder to another user";
     }
@@ -117,19 +117,19 @@ TEST_F(TempDirectoryTest, FolderOfAnotherUserIsRefused) {
     EXPECT_EQ(toUtf8(System::tempDirectory()), "");
 }
 
-TEST(SystemTest, TickCountNeverGoesBack) {
+TEST_F(SystemTest, TickCountNeverGoesBack) {
     long long first = System::tickCount();
     long long second = System::tickCount();
     EXPECT_GT(first, 0);
     EXPECT_GE(second, first);
 }
 
-TEST(SystemTest, FixedSystemFolders) {
+TEST_F(SystemTest, FixedSystemFolders) {
     EXPECT_EQ(toUtf8(System::systemDirectory()), "/usr/bin");
     EXPECT_EQ(toUtf8(System::systemDrive()), "/");
 }
 
-TEST(SystemTest, CurrentDirectoryCanBeChanged) {
+TEST_F(SystemTest, CurrentDirectoryCanBeChanged) {
     qk::test::Sandbox sandbox;
     qk::core::String before = System::currentDirectory();
     ASSERT_TRUE(System::setCurrentDirectory(toCoreString(sandbox.path() + "/")));

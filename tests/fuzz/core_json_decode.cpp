@@ -20,18 +20,21 @@ namespace {
 String toText(const uint8_t* data, size_t size) {
     std::u16string units;
     if (size > 0 && (data[0] & 1) != 0) {
-        for (size_t i = 1; i + 1 < size; i += 2)
+        for (size_t i = 1; i + 1 < size; i += 2) {
             units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+        }
     } else {
-        for (size_t i = size > 0 ? 1 : 0; i < size; ++i)
+        for (size_t i = size > 0 ? 1 : 0; i < size; ++i) {
             units.push_back(data[i]);
+        }
     }
     return String(units.data(), static_cast<int>(units.size()));
 }
 
 void check(bool condition) {
-    if (!condition)
+    if (!condition) {
         std::abort();
+    }
 }
 
 String roundTrip(const String& text, bool pretty) {

@@ -30,9 +30,9 @@ public:
     }
 
     // A response with the status, reason, headers and body.
-    static net::HttpResponse answer(int status, const char16_t* reason,
-                                    const core::Binary& body = core::Binary(),
-                                    std::vector<std::pair<const char16_t*, const char16_t*>> headers = {}) {
+    static net::HttpResponse
+    answer(int status, const char16_t* reason, const core::Binary& body = core::Binary(),
+           const std::vector<std::pair<const char16_t*, const char16_t*>>& headers = {}) {
         net::HttpResponse response;
         response.version = core::String(u"HTTP/1.1");
         response.status = status;

@@ -9,6 +9,16 @@
 #include "tests/util/FakeHttpAccess.h"
 #include "util/WebClient.h"
 
+namespace qk::util {
+
+// Reaches the cache-busting address helper, which only the client itself calls.
+class WebApiClientTest : public ::testing::Test {
+protected:
+    static net::URL noCacheUrl(const net::URL& url) { return WebApiClient::_noCacheUrl(url); }
+};
+
+} // namespace qk::util
+
 namespace {
 
 using qk::core::Any;
@@ -20,6 +30,7 @@ using qk::test::FakeHttpAccess;
 using qk::test::toCoreBinary;
 using qk::test::toUtf8;
 using qk::util::WebApiClient;
+using qk::util::WebApiClientTest;
 using qk::util::WebClient;
 
 struct Api {
@@ -36,7 +47,7 @@ struct Api {
     }
 };
 
-TEST(WebApiClientTest, EnvelopeDecidesTheOutcome) {
+TEST_F(WebApiClientTest, EnvelopeDecidesTheOutcome) {
     struct Case {
         std::string body;
         bool ok;
@@ -68,7 +79,7 @@ TEST(WebApiClientTest, EnvelopeDecidesTheOutcome) {
     }
 }
 
-TEST(WebApiClientTest, ReplyObjectIsHandedBackAlsoOnFailure) {
+TEST_F(WebApiClientTest, ReplyObjectIsHandedBackAlsoOnFailure) {
     Api api;
     Dictionary<Any> reply;
     reply[String(u"stale")] = Any(1);
@@ -81,7 +92,7 @@ TEST(WebApiClientTest, ReplyObjectIsHandedBackAlsoOnFailure) {
     EXPECT_TRUE(reply.isEmpty());
 }
 
-TEST(WebApiClientTest, TransportFailuresReadStatusDashReason) {
+TEST_F(WebApiClientTest, TransportFailuresReadStatusDashReason) {
     Api api;
     EXPECT_FALSE(api.call(R"({"code":0})", nullptr, 404, u"Not Found"));
     EXPECT_EQ(api.api.errorCode, -1);
@@ -99,7 +110,7 @@ TEST(WebApiClientTest, TransportFailuresReadStatusDashReason) {
     EXPECT_EQ(orphan.errorCode, -1);
 }
 
-TEST(WebApiClientTest, EveryCallPostsTheFormToAFreshAddress) {
+TEST_F(WebApiClientTest, EveryCallPostsTheFormToAFreshAddress) {
     Api api;
     ASSERT_TRUE(api.call(R"({"code":0})"));
     ASSERT_TRUE(api.call(R"({"code":0})"));
@@ -114,25 +125,25 @@ TEST(WebApiClientTest, EveryCallPostsTheFormToAFreshAddress) {
     EXPECT_NE(api.access.seen[1].request.path, path);
 }
 
-TEST(WebApiClientTest, NoCacheKeyJoinsTheQueryInKeyOrder) {
+TEST_F(WebApiClientTest, NoCacheKeyJoinsTheQueryInKeyOrder) {
     // "_" sorts before the lower-case letters.
-    const URL plain = WebApiClient::_noCacheUrl(URL(u"http://h/p?a=1"));
+    const URL plain = noCacheUrl(URL(u"http://h/p?a=1"));
     const std::string query = toUtf8(plain.query);
     ASSERT_EQ(query.substr(0, 4), "%5F=");
     ASSERT_EQ(query.substr(query.size() - 4), "&a=1");
     EXPECT_GT(std::stoll(query.substr(4, query.size() - 8)), 0);
     EXPECT_EQ(toUtf8(plain.path), "/p");
-    const URL upper = WebApiClient::_noCacheUrl(URL(u"http://h/p?A=1"));
+    const URL upper = noCacheUrl(URL(u"http://h/p?A=1"));
     EXPECT_EQ(toUtf8(upper.query).substr(0, 8), "A=1&%5F=");
 
-    const URL replaced = WebApiClient::_noCacheUrl(URL(u"http://h/p?_=old&z=2"));
+    const URL replaced = noCacheUrl(URL(u"http://h/p?_=old&z=2"));
     const Dictionary<String> parsed = URL::parseQuery(replaced.query);
     EXPECT_EQ(parsed.count(), 2);
     EXPECT_NE(toUtf8(parsed.value(String(u"_"))), "old");
     EXPECT_EQ(toUtf8(parsed.value(String(u"z"))), "2");
 }
 
-TEST(WebApiClientTest, PostJsonNeedsAnOutputObject) {
+TEST_F(WebApiClientTest, PostJsonNeedsAnOutputObject) {
     Api api;
     Dictionary<String> form;
     EXPECT_FALSE(api.api.postJson(URL(u"http://h/"), form, nullptr));

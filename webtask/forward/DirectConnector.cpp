@@ -15,21 +15,25 @@ static constexpr int CONNECT_TICK_MS = 1000;
 DirectConnector::DirectConnector() : m_selector(CONNECT_TICK_MS) {}
 
 bool DirectConnector::connnect(const qk::core::String& server, Socket* out, int timeoutMs) {
-    if (out == nullptr || out->isValid())
+    if (out == nullptr || out->isValid()) {
         return false;
+    }
     qk::net::SocketAddress address = resolveHostPort(server);
-    if (address.ip.value == 0)
+    if (address.ip.value == 0) {
         return false;
+    }
     qk::net::TcpSocketConnector connector(&m_selector);
     connector.connect(
         address,
         [out](Socket* connected) {
-            if (connected != nullptr)
+            if (connected != nullptr) {
                 out->swap(*connected);
+            }
         },
         timeoutMs);
-    while (connector.isConnecting())
+    while (connector.isConnecting()) {
         m_selector.run(CONNECT_TICK_MS);
+    }
     return out->isValid();
 }
 

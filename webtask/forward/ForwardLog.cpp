@@ -10,8 +10,9 @@ using qk::core::String;
 static constexpr int SHOWN_KEY_UNITS = 4;
 
 String ForwardLog::maskKey(const String& key) {
-    if (key.length() <= SHOWN_KEY_UNITS)
+    if (key.length() <= SHOWN_KEY_UNITS) {
         return String(u"***");
+    }
     return key.left(SHOWN_KEY_UNITS) + u"***";
 }
 

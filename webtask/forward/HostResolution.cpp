@@ -9,11 +9,13 @@ using qk::core::String;
 using qk::net::IpAddress;
 
 IpAddress resolveHost(const String& host) {
-    if (IpAddress::isValid(host))
+    if (IpAddress::isValid(host)) {
         return IpAddress(host);
+    }
     qk::core::Array<IpAddress> addresses = IpAddress::resolve(host);
-    if (addresses.isEmpty())
+    if (addresses.isEmpty()) {
         return IpAddress(0u);
+    }
     qk::core::Random random;
     return addresses[random.next(addresses.count())];
 }

@@ -22,26 +22,30 @@ HttpsProxyConnector::HttpsProxyConnector(const qk::net::SocketAddress& proxy)
     : m_selector(PROXY_TICK_MS), m_proxy(proxy) {}
 
 bool HttpsProxyConnector::connect(const String& server, Socket* out, int timeoutMs) {
-    if (out == nullptr || (m_proxy.ip.value == 0 && m_proxy.port == 0))
+    if (out == nullptr || (m_proxy.ip.value == 0 && m_proxy.port == 0)) {
         return false;
+    }
     qk::core::Timer timer(timeoutMs);
     Socket proxySocket;
     DirectConnector direct;
-    if (!direct.connnect(m_proxy.toString(), &proxySocket, timer.remaining()))
+    if (!direct.connnect(m_proxy.toString(), &proxySocket, timer.remaining())) {
         return false;
+    }
 
     String target = server;
     int colon = target.indexOf(u':');
-    if (colon < 0 || colon == target.length() - 1)
+    if (colon < 0 || colon == target.length() - 1) {
         target += u":80";
+    }
     qk::net::HttpRequest request;
     request.method = u"CONNECT";
     request.path = target;
     request.version = u"HTTP/1.1";
     request.headers[String(u"Host")] = target;
 
-    if (!_requestProxy(&proxySocket, request, timer.remaining()))
+    if (!_requestProxy(&proxySocket, request, timer.remaining())) {
         return false;
+    }
     out->swap(proxySocket);
     return true;
 }
@@ -49,12 +53,14 @@ bool HttpsProxyConnector::connect(const String& server, Socket* out, int timeout
 bool HttpsProxyConnector::_requestProxy(Socket* socket, const qk::net::HttpRequest& request, int timeoutMs) {
     // An idle interval of 0 would switch the channel's time-out off and let a
     // silent proxy hold the task for ever; a used-up budget fails instead.
-    if (timeoutMs <= 0)
+    if (timeoutMs <= 0) {
         return false;
+    }
     qk::net::HttpClientChannel channel(socket, &m_selector, PROXY_BUFFER_LIMIT, PROXY_KEEP_CAPACITY);
     channel.idleTimer.restart(timeoutMs);
-    if (!channel.sendRequest(request))
+    if (!channel.sendRequest(request)) {
         return false;
+    }
     bool done = false;
     bool success = false;
     channel.onResponse = [&](qk::net::HttpResponse& response) {
@@ -62,8 +68,9 @@ bool HttpsProxyConnector::_requestProxy(Socket* socket, const qk::net::HttpReque
         done = true;
     };
     channel.onClose = [&] { done = true; };
-    while (!done)
+    while (!done) {
         m_selector.run(EXCHANGE_STEP_MS);
+    }
     channel.exportSocket(socket);
     return success && socket->isValid();
 }

@@ -13,8 +13,9 @@ struct RelayChannelTable {
     template <typename Channel>
     static void remove(qk::core::HashMap<long long, Channel*>& channels, long long key) {
         auto it = channels.find(key);
-        if (it == channels.end())
+        if (it == channels.end()) {
             return;
+        }
         Channel* channel = it->second;
         channels.erase(it);
         delete channel;
@@ -25,18 +26,22 @@ struct RelayChannelTable {
     template <typename Channel> static void clear(qk::core::HashMap<long long, Channel*>& channels) {
         qk::core::HashMap<long long, Channel*> taken;
         taken.swap(channels);
-        for (auto& entry : taken)
+        for (auto& entry : taken) {
             delete entry.second;
+        }
     }
 
     // Deletes every channel whose isAlive() is false (keys collected first).
     template <typename Channel> static void sweep(qk::core::HashMap<long long, Channel*>& channels) {
         qk::core::Array<long long> finished;
-        for (auto& entry : channels)
-            if (!entry.second->isAlive())
+        for (auto& entry : channels) {
+            if (!entry.second->isAlive()) {
                 finished.append(entry.first);
-        for (long long key : finished)
+            }
+        }
+        for (long long key : finished) {
             remove(channels, key);
+        }
     }
 };
 

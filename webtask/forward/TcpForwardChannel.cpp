@@ -24,8 +24,9 @@ constexpr int ACK_BATCH = 8192;
 
 // a + b, or false when the sum would pass INT_MAX.
 bool _addCredit(int* total, int n) {
-    if (n < 0 || *total > INT_MAX - n)
+    if (n < 0 || *total > INT_MAX - n) {
         return false;
+    }
     *total += n;
     return true;
 }
@@ -46,10 +47,11 @@ TcpForwardChannel::TcpForwardChannel(qk::net::SocketEventSelector* selector, ITc
 }
 
 TcpForwardChannel::~TcpForwardChannel() {
-    if (m_state == STATE_CONNECTING)
+    if (m_state == STATE_CONNECTING) {
         m_socketLogic->channelAckConnect(m_cid, false);
-    else if (m_state == STATE_NEW || m_state == STATE_CONNECTED)
+    } else if (m_state == STATE_NEW || m_state == STATE_CONNECTED) {
         m_socketLogic->channelShutdown(m_cid);
+    }
     m_state = STATE_CLOSED;
     delete m_channel;
     m_channel = nullptr;
@@ -88,14 +90,16 @@ void TcpForwardChannel::_onConnected(qk::net::Socket* socket) {
     m_channel->recvBufferKeep = KEPT_BUFFER_BYTES;
     m_channel->sendBufferKeep = KEPT_BUFFER_BYTES;
     m_channel->onRecv = [this](Binary& data) {
-        if (m_state != STATE_CONNECTED)
+        if (m_state != STATE_CONNECTED) {
             return;
+        }
         m_bytesFromLocal += data.length();
         m_socketLogic->channelSend(m_cid, data);
     };
     m_channel->onSent = [this](int sent) {
-        if (m_state == STATE_CONNECTED)
+        if (m_state == STATE_CONNECTED) {
             _ackReceived(sent);
+        }
     };
     m_socketLogic->channelAckConnect(m_cid, true);
     _ackReceived(INITIAL_WINDOW);
@@ -117,8 +121,9 @@ void TcpForwardChannel::_ackReceived(int length) {
 }
 
 void TcpForwardChannel::sendToLocal(const Binary& data) {
-    if (m_state != STATE_CONNECTED)
+    if (m_state != STATE_CONNECTED) {
         return;
+    }
     QK_ASSERT(m_channel);
     if (data.length() > m_serverWindow) {
         // More than the window granted: the server is not playing by the
@@ -131,35 +136,40 @@ void TcpForwardChannel::sendToLocal(const Binary& data) {
     m_serverWindow -= data.length();
     // Written at once rather than at the next selector pass (latency on the
     // player's round trip); what the socket does not take waits as before.
-    if (m_channel->send(data))
+    if (m_channel->send(data)) {
         m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+    }
     m_bytesToLocal += data.length();
 }
 
 void TcpForwardChannel::addSendCredit(int length) {
-    if (m_state == STATE_CONNECTING)
+    if (m_state == STATE_CONNECTING) {
         _addCredit(&m_pendingCredit, length);
-    else if (m_state == STATE_CONNECTED)
+    } else if (m_state == STATE_CONNECTED) {
         _grantRead(length);
+    }
 }
 
 void TcpForwardChannel::_grantRead(int length) {
     if (m_heldCredit > 0 || m_socketLogic->isCongested()) {
         bool wasHolding = m_heldCredit > 0;
-        if (_addCredit(&m_heldCredit, length) && !wasHolding && m_heldCredit > 0 && onCreditHeld)
+        if (_addCredit(&m_heldCredit, length) && !wasHolding && m_heldCredit > 0 && onCreditHeld) {
             onCreditHeld(m_cid);
+        }
         return;
     }
     m_channel->addRecvLength(length);
 }
 
 void TcpForwardChannel::releaseHeldCredit() {
-    if (m_heldCredit <= 0 || m_socketLogic->isCongested())
+    if (m_heldCredit <= 0 || m_socketLogic->isCongested()) {
         return;
+    }
     int held = m_heldCredit;
     m_heldCredit = 0;
-    if (m_state == STATE_CONNECTED && m_channel != nullptr)
+    if (m_state == STATE_CONNECTED && m_channel != nullptr) {
         m_channel->addRecvLength(held);
+    }
 }
 
 void TcpForwardChannel::shutdown() {

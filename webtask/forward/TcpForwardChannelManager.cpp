@@ -21,8 +21,9 @@ TcpForwardChannelManager::~TcpForwardChannelManager() {
 
 TcpForwardChannel* TcpForwardChannelManager::create(long long cid, const qk::net::SocketAddress& target,
                                                     const qk::net::SocketAddress& peer) {
-    if (m_channels.contains(cid))
+    if (m_channels.contains(cid)) {
         return nullptr;
+    }
     // A connect that fails at once has already reported; the sweep collects
     // the closed channel like any other.
     TcpForwardChannel* channel = new TcpForwardChannel(m_selector, m_socketLogic, cid, target, peer,
@@ -52,16 +53,18 @@ void TcpForwardChannelManager::update() {
         held.swap(m_heldCids);
         for (long long cid : held) {
             TcpForwardChannel* channel = find(cid);
-            if (channel != nullptr)
+            if (channel != nullptr) {
                 channel->releaseHeldCredit();
+            }
         }
     }
     _sweep();
 }
 
 void TcpForwardChannelManager::_sweep() {
-    if (!m_sweepTimer.isTimeout())
+    if (!m_sweepTimer.isTimeout()) {
         return;
+    }
     m_sweepTimer.restart();
     RelayChannelTable::sweep(m_channels);
 }

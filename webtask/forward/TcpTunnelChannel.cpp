@@ -25,13 +25,15 @@ constexpr long long CONGESTION_LIMIT = 8LL * 1024 * 1024;
 TcpTunnelChannel::TcpTunnelChannel(const String& server, const qk::net::URL& proxy,
                                    const ForwardTimings& timings)
     : TunnelChannel(server, proxy, timings) {
-    if (m_channel == nullptr)
+    if (m_channel == nullptr) {
         return;
+    }
     std::function<void(int)> previous = m_channel->onSent;
     m_channel->onSent = [this, previous](int sent) {
         _drainQueue();
-        if (previous)
+        if (previous) {
             previous(sent);
+        }
     };
 }
 
@@ -39,8 +41,9 @@ TcpTunnelChannel::~TcpTunnelChannel() = default;
 
 long long TcpTunnelChannel::_sizeOf(const Package& package) {
     long long size = 0;
-    for (const auto& entry : package)
+    for (const auto& entry : package) {
         size += entry.second.length() + 16;
+    }
     return size;
 }
 
@@ -75,8 +78,9 @@ void TcpTunnelChannel::channelAckConnect(long long cid, bool connected) {
 }
 
 void TcpTunnelChannel::channelSend(long long cid, const Binary& data) {
-    if (m_channel == nullptr)
+    if (m_channel == nullptr) {
         return;
+    }
     Package package;
     package[TunnelKeys::doKey()] = Binary("channel_send");
     package[TunnelKeys::cid()] = TunnelValue::fromLong(cid);
@@ -110,20 +114,25 @@ void TcpTunnelChannel::onPackage(Package& package, const ReplyFunction& reply) {
     const Binary& command = package.value(TunnelKeys::doKey());
     long long cid = TunnelValue::toLong(package.value(TunnelKeys::cid()));
     if (TunnelKeys::is(command, "channel_connect")) {
-        if (onChannelConnect)
+        if (onChannelConnect) {
             onChannelConnect(cid, TunnelValue::toAddress(package.value(TunnelKeys::origAddr())));
+        }
     } else if (TunnelKeys::is(command, "channel_send")) {
-        if (onChannelSend)
+        if (onChannelSend) {
             onChannelSend(cid, package.value(TunnelKeys::buffer()));
+        }
     } else if (TunnelKeys::is(command, "channel_recv")) {
-        if (onChannelRecv)
+        if (onChannelRecv) {
             onChannelRecv(cid, TunnelValue::toInt(package.value(TunnelKeys::length())));
+        }
     } else if (TunnelKeys::is(command, "channel_shutdown")) {
-        if (onChannelShutdown)
+        if (onChannelShutdown) {
             onChannelShutdown(cid);
+        }
     } else if (TunnelKeys::is(command, "channel_disconnect")) {
-        if (onChannelDisconnect)
+        if (onChannelDisconnect) {
             onChannelDisconnect(cid);
+        }
     } else {
         TunnelChannel::onPackage(package, reply);
     }

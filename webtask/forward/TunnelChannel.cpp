@@ -53,8 +53,9 @@ TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, co
     : m_selector(SELECT_TICK_MS), m_pingTimer(timings.pingIntervalMs),
       m_requestTimeoutMs(timings.requestTimeoutMs) {
     qk::net::Socket socket;
-    if (!_connect(server, &socket, proxy, timings.connectTimeoutMs))
+    if (!_connect(server, &socket, proxy, timings.connectTimeoutMs)) {
         return;
+    }
     socket.setNoDelay(true);
     socket.setSendBufferSize(SOCKET_BUFFER_BYTES);
     socket.setRecvBufferSize(SOCKET_BUFFER_BYTES);
@@ -96,14 +97,16 @@ bool TunnelChannel::isConnected() const {
 }
 
 int TunnelChannel::backlog() const {
-    if (m_channel == nullptr)
+    if (m_channel == nullptr) {
         return 0;
+    }
     return m_channel->unsentBytes();
 }
 
 bool TunnelChannel::_send(const Package& package) {
-    if (!isConnected())
+    if (!isConnected()) {
         return false;
+    }
     // Encoded into a buffer that keeps its capacity: a package per chunk of
     // relayed data would otherwise grow a fresh buffer step by step.
     qk::core::PackageCodec::encode(package, &m_encodeBuffer);
@@ -115,8 +118,9 @@ bool TunnelChannel::_send(const Package& package) {
     // Written now rather than at the next selector pass: relayed bytes are
     // latency on a player's round trip. Inside the connection's own event this
     // does nothing and its write step that follows sends the bytes.
-    if (sent)
+    if (sent) {
         m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+    }
     return sent;
 }
 
@@ -126,8 +130,9 @@ void TunnelChannel::_onRecvPackage(Binary& payload) {
     if (!package.contains(TunnelKeys::code())) {
         int arrival = _tick32();
         ReplyFunction reply = [this, arrival](Package&& answer) {
-            if (answer.isEmpty())
+            if (answer.isEmpty()) {
                 return;
+            }
             answer[TunnelKeys::agentTick()] = TunnelValue::fromInt(_elapsed32(arrival));
             answer[TunnelKeys::agentStamp()] = TunnelValue::fromLong(qk::core::DateTime::now().seconds());
             _send(answer);
@@ -146,8 +151,9 @@ void TunnelChannel::onPackage(Package&, const ReplyFunction& reply) {
 }
 
 bool TunnelChannel::_waitReply(const Package& request, Package* reply, int timeoutMs) {
-    if (!isConnected() || reply == nullptr || !_send(request))
+    if (!isConnected() || reply == nullptr || !_send(request)) {
         return false;
+    }
     m_awaitingReply = true;
     qk::core::Timer timer(timeoutMs);
     for (;;) {
@@ -156,8 +162,9 @@ bool TunnelChannel::_waitReply(const Package& request, Package* reply, int timeo
             return false;
         }
         m_selector.run(std::max(1, std::min(SELECT_TICK_MS, timer.remaining())));
-        if (!m_lastReply.isEmpty())
+        if (!m_lastReply.isEmpty()) {
             break;
+        }
     }
     *reply = std::move(m_lastReply);
     m_lastReply.clear();
@@ -174,19 +181,22 @@ bool TunnelChannel::request(const Package& request, Package* reply) {
     m_lastCode = TunnelValue::toInt(answer.value(TunnelKeys::code()));
     m_lastMsg = TunnelValue::toText(answer.value(TunnelKeys::msg()));
     bool success = TunnelValue::toText(answer.value(TunnelKeys::code())) == u"0";
-    if (success && reply != nullptr)
+    if (success && reply != nullptr) {
         *reply = std::move(answer);
+    }
     return success;
 }
 
 void TunnelChannel::_abort() {
-    if (m_channel != nullptr)
+    if (m_channel != nullptr) {
         m_channel->abort();
+    }
 }
 
 bool TunnelChannel::bind(const String& key) {
-    if (!isConnected())
+    if (!isConnected()) {
         return false;
+    }
     Package bindRequest;
     bindRequest[TunnelKeys::doKey()] = Binary("bind");
     bindRequest[TunnelKeys::key()] = TunnelValue::fromText(key);
@@ -201,8 +211,9 @@ bool TunnelChannel::bind(const String& key) {
 }
 
 bool TunnelChannel::unbind() {
-    if (!isConnected())
+    if (!isConnected()) {
         return false;
+    }
     m_boundKey.clear();
     Package unbindRequest;
     unbindRequest[TunnelKeys::doKey()] = Binary("unbind");
@@ -219,16 +230,18 @@ bool TunnelChannel::ping() {
         return false;
     }
     double rtt = static_cast<double>(_elapsed32(t0));
-    if (m_delay < 0 || m_delay > rtt)
+    if (m_delay < 0 || m_delay > rtt) {
         m_delay = rtt;
-    else
+    } else {
         m_delay = 0.8 * m_delay + 0.2 * rtt;
+    }
     return TunnelValue::toText(reply.value(TunnelKeys::code())) == u"0";
 }
 
 void TunnelChannel::tick() {
-    if (!isConnected())
+    if (!isConnected()) {
         return;
+    }
     m_selector.run(SELECT_TICK_MS);
     if (m_pingTimer.isTimeout()) {
         m_pingTimer.rearm();

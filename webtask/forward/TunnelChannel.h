@@ -66,13 +66,6 @@ public:
     // (the owning task is being stopped). Empty: sleep on.
     std::function<bool()> keepRunning;
 
-    // Opens the connection for the constructor: the empty URL connects
-    // directly, a scheme of "https" (any case) through that proxy, any other
-    // scheme not at all.
-    static bool _connect(const qk::core::String& server, qk::net::Socket* socket, const qk::net::URL& proxy);
-    static bool _connect(const qk::core::String& server, qk::net::Socket* socket, const qk::net::URL& proxy,
-                         int timeoutMs);
-
 protected:
     // A push; the base ignores it (answers with an empty package).
     virtual void onPackage(Package& package, const ReplyFunction& reply);
@@ -82,6 +75,12 @@ protected:
     qk::net::SizeHeaderTcpSocketChannel* m_channel = nullptr;
 
 private:
+    // Opens the connection for the constructor: the empty URL connects
+    // directly, a scheme of "https" (any case) through that proxy, any other
+    // scheme not at all.
+    static bool _connect(const qk::core::String& server, qk::net::Socket* socket, const qk::net::URL& proxy);
+    static bool _connect(const qk::core::String& server, qk::net::Socket* socket, const qk::net::URL& proxy,
+                         int timeoutMs);
     void _onRecvPackage(qk::core::Binary& payload);
     bool _waitReply(const Package& request, Package* reply, int timeoutMs);
     void _sleep();

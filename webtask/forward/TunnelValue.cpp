@@ -19,8 +19,9 @@ namespace {
 // zero byte, so the result is a C string.
 const char* _skipBom(const Binary& value) {
     const char* p = value.data();
-    if (value.length() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+    if (value.length() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
         p += 3;
+    }
     return p;
 }
 
@@ -56,10 +57,12 @@ String TunnelValue::toText(const Binary& value) {
 
 int TunnelValue::toInt(const Binary& value) {
     long long n = toLong(value);
-    if (n > INT_MAX)
+    if (n > INT_MAX) {
         return INT_MAX;
-    if (n < INT_MIN)
+    }
+    if (n < INT_MIN) {
         return INT_MIN;
+    }
     return static_cast<int>(n);
 }
 

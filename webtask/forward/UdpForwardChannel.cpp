@@ -19,16 +19,18 @@ UdpForwardChannel::UdpForwardChannel(qk::net::SocketEventSelector* selector, IUd
       m_target(target), m_peer(peer), m_createTime(qk::core::DateTime::now()) {
     QK_ASSERT(m_socketLogic);
     qk::net::UdpSocketChannel* channel = m_server.channel;
-    if (channel == nullptr)
+    if (channel == nullptr) {
         return;
+    }
     channel->idleTimer.restart(idleTimeoutMs);
     m_local = channel->localAddress();
     channel->onRecv = [this, channel](Binary& data, const qk::net::SocketAddress& from) {
         // Credit comes back for stray datagrams too: otherwise a sender other
         // than the target could use it up and stop the relay for good.
         channel->addRecvLength(data.length());
-        if (from.ip.value != m_target.ip.value || from.port != m_target.port)
+        if (from.ip.value != m_target.ip.value || from.port != m_target.port) {
             return;
+        }
         m_socketLogic->channelSend(m_cid, data, m_peer);
         m_bytesFromLocal += data.length();
     };
@@ -44,8 +46,9 @@ bool UdpForwardChannel::isAlive() const {
 void UdpForwardChannel::sendToLocal(const Binary& datagram) {
     // Written at once rather than at the next selector pass (latency on the
     // player's round trip).
-    if (m_server.channel != nullptr && m_server.channel->sendTo(datagram, m_target))
+    if (m_server.channel != nullptr && m_server.channel->sendTo(datagram, m_target)) {
         m_server.channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+    }
     m_bytesToLocal += datagram.length();
 }
 

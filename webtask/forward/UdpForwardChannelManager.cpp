@@ -32,8 +32,9 @@ UdpForwardChannel* UdpForwardChannelManager::find(const qk::net::SocketAddress& 
 UdpForwardChannel* UdpForwardChannelManager::create(long long cid, const qk::net::SocketAddress& target,
                                                     const qk::net::SocketAddress& peer) {
     long long key = keyOf(peer);
-    if (m_channels.contains(key))
+    if (m_channels.contains(key)) {
         return nullptr;
+    }
     UdpForwardChannel* channel =
         new UdpForwardChannel(m_selector, m_socketLogic, cid, target, peer, m_idleTimeoutMs);
     m_channels.insert(key, channel);
@@ -49,8 +50,9 @@ void UdpForwardChannelManager::clear() {
 }
 
 void UdpForwardChannelManager::update() {
-    if (!m_sweepTimer.isTimeout())
+    if (!m_sweepTimer.isTimeout()) {
         return;
+    }
     m_sweepTimer.restart();
     RelayChannelTable::sweep(m_channels);
 }

@@ -19,8 +19,9 @@ UdpTunnelChannel::UdpTunnelChannel(const qk::core::String& server, const qk::net
 UdpTunnelChannel::~UdpTunnelChannel() = default;
 
 void UdpTunnelChannel::channelSend(long long cid, const Binary& data, const qk::net::SocketAddress& peer) {
-    if (m_channel == nullptr || backlog() >= UDP_BACKLOG_LIMIT)
+    if (m_channel == nullptr || backlog() >= UDP_BACKLOG_LIMIT) {
         return;
+    }
     Package package;
     package[TunnelKeys::doKey()] = Binary("channel_send");
     package[TunnelKeys::cid()] = TunnelValue::fromLong(cid);
@@ -34,10 +35,11 @@ void UdpTunnelChannel::onPackage(Package& package, const ReplyFunction& reply) {
         TunnelChannel::onPackage(package, reply);
         return;
     }
-    if (onChannelSend)
+    if (onChannelSend) {
         onChannelSend(TunnelValue::toLong(package.value(TunnelKeys::cid())),
                       package.value(TunnelKeys::buffer()),
                       TunnelValue::toAddress(package.value(TunnelKeys::origAddr())));
+    }
 }
 
 } // namespace webtask

@@ -7,9 +7,11 @@ namespace webtask {
 namespace {
 
 bool _contains(const qk::core::Array<qk::net::IpAddress>& list, const qk::net::IpAddress& address) {
-    for (const qk::net::IpAddress& entry : list)
-        if (entry.value == address.value)
+    for (const qk::net::IpAddress& entry : list) {
+        if (entry.value == address.value) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -17,10 +19,12 @@ bool _contains(const qk::core::Array<qk::net::IpAddress>& list, const qk::net::I
 
 bool AccessControlService::isAllowed(const qk::net::IpAddress& address) {
     qk::core::LockGuard guard(&m_lock);
-    if (m_config.whiteListEnabled)
+    if (m_config.whiteListEnabled) {
         return _contains(m_config.whiteList, address);
-    if (m_config.blackListEnabled)
+    }
+    if (m_config.blackListEnabled) {
         return !_contains(m_config.blackList, address);
+    }
     return true;
 }
 

@@ -20,8 +20,9 @@ void ForwardClient::applyOptions(const qk::core::Array<ForwardOption>& options) 
 
 void ForwardClient::setAccessControl(const AccessControlConfig& config) {
     m_acs.setConfig(config);
-    for (ForwardTask* task : m_manager.tasks())
+    for (ForwardTask* task : m_manager.tasks()) {
         task->setAccessChanged();
+    }
 }
 
 } // namespace webtask

@@ -39,8 +39,9 @@ void ForwardTask::_runPasses(const std::function<void()>& pass) {
     while (_isRunning()) {
         qk::core::Timer spacing(m_timings.passSpacingMs);
         pass();
-        while (!spacing.isTimeout() && _isRunning())
+        while (!spacing.isTimeout() && _isRunning()) {
             qk::core::Thread::sleep(std::min(WAIT_SLICE_MS, std::max(1, spacing.remaining())));
+        }
     }
 }
 
@@ -51,16 +52,18 @@ bool ForwardTask::_beginPass() {
         _log(u"> 服务器地址无效");
         return false;
     }
-    if (m_option.proxy.isEmpty())
+    if (m_option.proxy.isEmpty()) {
         _log(qk::core::String(u"> 正在连接到: ") + server);
-    else
+    } else {
         _log(qk::core::String(u"> 正在连接到: ") + server + u", 代理: " + m_option.proxy);
+    }
     return true;
 }
 
 bool ForwardTask::_checkConnected(const TunnelChannel& tunnel) {
-    if (tunnel.isConnected())
+    if (tunnel.isConnected()) {
         return true;
+    }
     _log(qk::core::String(u"> 连接失败: ") + m_option.server);
     return false;
 }
@@ -86,8 +89,9 @@ void ForwardTask::_serve(TunnelChannel& tunnel, const std::function<void()>& upd
         tunnel.tick();
         update();
         m_delay.store(static_cast<int>(tunnel.delay()));
-        if (onAccessChanged && m_accessChanged.exchange(false))
+        if (onAccessChanged && m_accessChanged.exchange(false)) {
             onAccessChanged();
+        }
         if (!m_snapshotReady.load()) {
             snapshot();
             m_snapshotReady.store(true);
@@ -110,8 +114,9 @@ bool ForwardTask::takeConnections(qk::core::Array<ForwardConnection>& out) {
     m_snapshotReady.store(false);
     qk::core::Timer limit(SNAPSHOT_WAIT_MS);
     while (!m_snapshotReady.load()) {
-        if (limit.isTimeout())
+        if (limit.isTimeout()) {
             return false;
+        }
         qk::core::Thread::sleep(SNAPSHOT_POLL_MS);
     }
     qk::core::LockGuard guard(&m_lock);

@@ -17,12 +17,14 @@ ForwardTaskManager::~ForwardTaskManager() {
 
 ForwardTask* ForwardTaskManager::createTask(const ForwardOption& option) {
     ForwardTask* task = nullptr;
-    if (option.protocol == u"TCP")
+    if (option.protocol == u"TCP") {
         task = new TcpForwardTask(m_acs, option, m_timings);
-    else if (option.protocol == u"UDP")
+    } else if (option.protocol == u"UDP") {
         task = new UdpForwardTask(m_acs, option, m_timings);
-    if (task != nullptr)
+    }
+    if (task != nullptr) {
         m_tasks.append(task);
+    }
     return task;
 }
 
@@ -37,8 +39,9 @@ void ForwardTaskManager::removeTask(ForwardTask* task) {
 }
 
 void ForwardTaskManager::deleteAll() {
-    for (ForwardTask* task : m_tasks)
+    for (ForwardTask* task : m_tasks) {
         delete task;
+    }
     m_tasks.clear();
 }
 

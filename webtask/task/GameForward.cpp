@@ -33,8 +33,9 @@ bool GameForward::connections(qk::core::Array<ForwardConnection>& out) {
 }
 
 bool GameForward::start(const String& server, const String& key, int localPort) {
-    if (isRunning() || localPort < 0)
+    if (isRunning() || localPort < 0) {
         return false;
+    }
     ForwardOption option;
     option.server = server;
     option.key = key;

@@ -25,18 +25,21 @@ TcpForwardTask::~TcpForwardTask() {
 }
 
 void TcpForwardTask::_threadLoopTcp() {
-    if (!_beginPass())
+    if (!_beginPass()) {
         return;
+    }
     TcpTunnelChannel tunnel(m_option.server, qk::net::URL(m_option.proxy), m_timings);
     tunnel.keepRunning = [this] { return _isRunning(); };
-    if (!_checkConnected(tunnel))
+    if (!_checkConnected(tunnel)) {
         return;
+    }
     // Declared after the tunnel: destroyed first, so every relayed channel
     // ends before the connection goes.
     TcpForwardChannelManager manager(tunnel.selector(), &tunnel, m_timings);
     _wireCallbacks(tunnel, manager);
-    if (!_bind(tunnel, u" [TCP]"))
+    if (!_bind(tunnel, u" [TCP]")) {
         return;
+    }
     _serve(
         tunnel, [&manager] { manager.update(); }, [&] { _kickRefused(tunnel, manager); },
         [&manager, this] { _snapshotOf(manager, u"TCP"); });
@@ -55,46 +58,53 @@ void TcpForwardTask::_wireCallbacks(TcpTunnelChannel& tunnel, TcpForwardChannelM
         }
         qk::net::SocketAddress target = parseForwardTarget(m_option.localAddress, peer);
         if (target.ip.value == 0 || manager.count() >= MAX_RELAYED_CHANNELS ||
-            manager.create(cid, target, peer) == nullptr)
+            manager.create(cid, target, peer) == nullptr) {
             tunnel.channelAckConnect(cid, false);
+        }
     };
     tunnel.onChannelSend = [&manager, unknown](long long cid, const Binary& data) {
-        if (TcpForwardChannel* channel = manager.find(cid))
+        if (TcpForwardChannel* channel = manager.find(cid)) {
             channel->sendToLocal(data);
-        else
+        } else {
             unknown(cid);
+        }
     };
     tunnel.onChannelRecv = [&manager, unknown](long long cid, int length) {
-        if (TcpForwardChannel* channel = manager.find(cid))
+        if (TcpForwardChannel* channel = manager.find(cid)) {
             channel->addSendCredit(length);
-        else
+        } else {
             unknown(cid);
+        }
     };
     tunnel.onChannelShutdown = [&manager, unknown](long long cid) {
-        if (TcpForwardChannel* channel = manager.find(cid))
+        if (TcpForwardChannel* channel = manager.find(cid)) {
             channel->shutdown();
-        else
+        } else {
             unknown(cid);
+        }
     };
     tunnel.onChannelDisconnect = [&manager, unknown](long long cid) {
-        if (TcpForwardChannel* channel = manager.find(cid))
+        if (TcpForwardChannel* channel = manager.find(cid)) {
             channel->disconnect();
-        else
+        } else {
             unknown(cid);
+        }
     };
 }
 
 void TcpForwardTask::_kickRefused(TcpTunnelChannel& tunnel, TcpForwardChannelManager& manager) {
     for (auto& entry : manager.channels()) {
         TcpForwardChannel* channel = entry.second;
-        if (m_acs->isAllowed(channel->peer().ip))
+        if (m_acs->isAllowed(channel->peer().ip)) {
             continue;
+        }
         bool connected = channel->state() == TcpForwardChannel::STATE_CONNECTED;
         channel->disconnect();
         // The server would otherwise hold the remote player's connection open:
         // nothing else tells it that this end is gone.
-        if (connected)
+        if (connected) {
             tunnel.channelDisconnect(channel->cid());
+        }
     }
 }
 

@@ -24,12 +24,14 @@ UdpForwardTask::~UdpForwardTask() {
 }
 
 void UdpForwardTask::_threadLoopUdp() {
-    if (!_beginPass())
+    if (!_beginPass()) {
         return;
+    }
     UdpTunnelChannel tunnel(m_option.server, qk::net::URL(m_option.proxy), m_timings);
     tunnel.keepRunning = [this] { return _isRunning(); };
-    if (!_checkConnected(tunnel))
+    if (!_checkConnected(tunnel)) {
         return;
+    }
     UdpForwardChannelManager manager(tunnel.selector(), &tunnel, m_timings);
     tunnel.onChannelSend = [this, &manager](long long cid, const Binary& data,
                                             const qk::net::SocketAddress& peer) {
@@ -38,16 +40,20 @@ void UdpForwardTask::_threadLoopUdp() {
             return;
         }
         qk::net::SocketAddress target = parseForwardTarget(m_option.localAddress, peer);
-        if (target.ip.value == 0)
+        if (target.ip.value == 0) {
             return;
+        }
         UdpForwardChannel* channel = manager.find(peer);
-        if (channel == nullptr)
+        if (channel == nullptr) {
             channel = manager.create(cid, target, peer);
-        if (channel != nullptr)
+        }
+        if (channel != nullptr) {
             channel->sendToLocal(data);
+        }
     };
-    if (!_bind(tunnel, u" [UDP]"))
+    if (!_bind(tunnel, u" [UDP]")) {
         return;
+    }
     // The access list is tested per datagram, so a change needs no pass over
     // the channels.
     _serve(

@@ -16,8 +16,6 @@
 namespace {
 
 using qk::core::AnonymousPipe;
-using qk::core::AnonymousPipeInputStream;
-using qk::core::AnonymousPipeOutputStream;
 using qk::core::Binary;
 using qk::core::InputStream;
 using qk::core::OutputStream;

@@ -17,9 +17,10 @@ using qk::core::FileOutputStream;
 using qk::test::toBytes;
 using qk::test::toCoreBinary;
 
-class FileStreamTest : public qk::test::FileSandboxTest {};
+class FileInputStreamTest : public qk::test::FileSandboxTest {};
+class FileOutputStreamTest : public qk::test::FileSandboxTest {};
 
-TEST_F(FileStreamTest, InputReadsInChunksUntilTheEnd) {
+TEST_F(FileInputStreamTest, InputReadsInChunksUntilTheEnd) {
     m_sandbox.write("f", "abcdefg");
     FileInputStream in(at("f"));
     Binary out;
@@ -34,7 +35,7 @@ TEST_F(FileStreamTest, InputReadsInChunksUntilTheEnd) {
     EXPECT_FALSE(in.read(&out, 3));
 }
 
-TEST_F(FileStreamTest, InputOnEmptyOrMissingFileGivesFalse) {
+TEST_F(FileInputStreamTest, InputOnEmptyOrMissingFileGivesFalse) {
     m_sandbox.write("empty", "");
     Binary out;
     FileInputStream empty(at("empty"));
@@ -43,7 +44,7 @@ TEST_F(FileStreamTest, InputOnEmptyOrMissingFileGivesFalse) {
     EXPECT_FALSE(missing.read(&out, 10));
 }
 
-TEST_F(FileStreamTest, InputLetsOthersWrite) {
+TEST_F(FileInputStreamTest, InputLetsOthersWrite) {
     m_sandbox.write("f", "abc");
     FileInputStream in(at("f"));
     {
@@ -55,7 +56,7 @@ TEST_F(FileStreamTest, InputLetsOthersWrite) {
     EXPECT_EQ(toBytes(got), "abcdef");
 }
 
-TEST_F(FileStreamTest, OutputWithoutAppendLeavesOnlyTheNewBytes) {
+TEST_F(FileOutputStreamTest, OutputWithoutAppendLeavesOnlyTheNewBytes) {
     m_sandbox.write("f", "old old old");
     {
         FileOutputStream out(at("f"), false);
@@ -66,7 +67,7 @@ TEST_F(FileStreamTest, OutputWithoutAppendLeavesOnlyTheNewBytes) {
     EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("f")), "newer");
 }
 
-TEST_F(FileStreamTest, OutputWithAppendKeepsTheOldBytes) {
+TEST_F(FileOutputStreamTest, OutputWithAppendKeepsTheOldBytes) {
     m_sandbox.write("f", "old");
     {
         FileOutputStream out(at("f"), true);
@@ -75,7 +76,7 @@ TEST_F(FileStreamTest, OutputWithAppendKeepsTheOldBytes) {
     EXPECT_EQ(qk::test::Sandbox::read(m_sandbox.file("f")), "old+new");
 }
 
-TEST_F(FileStreamTest, OutputThatCannotOpenFails) {
+TEST_F(FileOutputStreamTest, OutputThatCannotOpenFails) {
     FileOutputStream out(at("no/such/folder/f"), false);
     EXPECT_FALSE(out.write(toCoreBinary("x")));
     EXPECT_FALSE(out.write(Binary()));

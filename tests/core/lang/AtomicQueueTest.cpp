@@ -33,8 +33,9 @@ TEST(AtomicQueueTest, EndlessPopWaitsForAPush) {
     std::atomic<int> got{0};
     std::thread consumer([&] {
         int value = 0;
-        if (queue.pop(&value, -1))
+        if (queue.pop(&value, -1)) {
             got = value;
+        }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(got.load(), 0);
@@ -44,8 +45,8 @@ TEST(AtomicQueueTest, EndlessPopWaitsForAPush) {
 }
 
 TEST(AtomicQueueTest, ManyProducersAndConsumersLoseNothing) {
-    constexpr int producers = 4;
-    constexpr int perProducer = 2000;
+    constexpr int PRODUCERS = 4;
+    constexpr int PER_PRODUCER = 2000;
     AtomicQueue<int> queue;
     std::atomic<long long> sum{0};
     std::atomic<int> taken{0};
@@ -60,19 +61,22 @@ TEST(AtomicQueueTest, ManyProducersAndConsumersLoseNothing) {
             }
         });
     }
-    for (int p = 0; p < producers; ++p) {
+    for (int p = 0; p < PRODUCERS; ++p) {
         threads.emplace_back([&, p] {
-            for (int i = 1; i <= perProducer; ++i)
-                queue.push(p * perProducer + i);
+            for (int i = 1; i <= PER_PRODUCER; ++i) {
+                queue.push(p * PER_PRODUCER + i);
+            }
         });
     }
-    EXPECT_TRUE(
-        qk::test::waitFor([&] { return taken.load() == producers * perProducer; }, std::chrono::seconds(20)));
-    for (int c = 0; c < 3; ++c)
+    EXPECT_TRUE(qk::test::waitFor([&] { return taken.load() == PRODUCERS * PER_PRODUCER; },
+                                  std::chrono::seconds(20)));
+    for (int c = 0; c < 3; ++c) {
         queue.push(0);
-    for (auto& thread : threads)
+    }
+    for (auto& thread : threads) {
         thread.join();
-    const long long n = producers * perProducer;
+    }
+    const long long n = PRODUCERS * PER_PRODUCER;
     EXPECT_EQ(sum.load(), n * (n + 1) / 2);
 }
 
@@ -80,8 +84,9 @@ TEST(AtomicQueueTest, QueuedItemsAreDestroyedWithTheQueue) {
     auto counter = std::make_shared<int>(0);
     {
         AtomicQueue<std::shared_ptr<int>> queue;
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
             queue.push(counter);
+        }
         std::shared_ptr<int> one;
         ASSERT_TRUE(queue.pop(&one, 0));
         EXPECT_EQ(counter.use_count(), 6);

@@ -14,7 +14,7 @@ namespace {
 
 // N producers and M consumers on library threads: every item arrives exactly
 // once, whatever the interleaving.
-TEST(AtomicQueueThreadsTest, EveryItemIsReceivedExactlyOnce) {
+TEST(AtomicQueueTest, EveryItemIsReceivedExactlyOnce) {
     struct Shape {
         int producers;
         int consumers;
@@ -76,7 +76,7 @@ TEST(AtomicQueueThreadsTest, EveryItemIsReceivedExactlyOnce) {
     }
 }
 
-TEST(AtomicQueueThreadsTest, DestroyedQueueDropsItsItems) {
+TEST(AtomicQueueTest, DestroyedQueueDropsItsItems) {
     auto token = std::make_shared<int>(1);
     {
         AtomicQueue<std::shared_ptr<int>> queue;

@@ -22,16 +22,16 @@ TEST(ConsoleTest, PrintAndPrintln) {
 }
 
 TEST(ConsoleTest, WholeLinesFromManyThreads) {
-    constexpr int kThreads = 8;
-    constexpr int kLines = 200;
+    constexpr int THREADS = 8;
+    constexpr int LINES = 200;
     testing::internal::CaptureStdout();
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([t] {
             const String line = String(u"<thread ") +
                                 String(std::u16string(1, static_cast<char16_t>(u'A' + t))) +
                                 String(u" says a fairly long line of text to interleave>");
-            for (int i = 0; i < kLines; ++i) {
+            for (int i = 0; i < LINES; ++i) {
                 Console::println(line);
             }
         });
@@ -48,7 +48,7 @@ TEST(ConsoleTest, WholeLinesFromManyThreads) {
         ASSERT_EQ(line.rfind("<thread ", 0), 0u) << line;
         ++count;
     }
-    EXPECT_EQ(count, kThreads * kLines);
+    EXPECT_EQ(count, THREADS * LINES);
 }
 
 } // namespace

@@ -54,12 +54,12 @@ TEST(CriticalSectionTest, OtherThreadCannotEnterOrUnlock) {
 TEST(CriticalSectionTest, GuardsACounterAcrossThreads) {
     CriticalSection cs;
     long long counter = 0;
-    constexpr int kThreads = 6;
-    constexpr int kRounds = 5000;
+    constexpr int THREADS = 6;
+    constexpr int ROUNDS = 5000;
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < THREADS; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < kRounds; ++i) {
+            for (int i = 0; i < ROUNDS; ++i) {
                 LockGuard outer(&cs);
                 LockGuard inner(&cs); // re-entry by the holder
                 ++counter;
@@ -69,7 +69,7 @@ TEST(CriticalSectionTest, GuardsACounterAcrossThreads) {
     for (auto& t : threads) {
         t.join();
     }
-    EXPECT_EQ(counter, static_cast<long long>(kThreads) * kRounds);
+    EXPECT_EQ(counter, static_cast<long long>(THREADS) * ROUNDS);
     EXPECT_FALSE(cs.isLocked());
 }
 

@@ -14,8 +14,9 @@ namespace {
 
 TEST(QueueTest, PopsInPushOrder) {
     Queue<String> queue;
-    for (const char16_t* text : {u"a", u"b", u"c"})
+    for (const char16_t* text : {u"a", u"b", u"c"}) {
         queue.push(text);
+    }
     EXPECT_EQ(queue.count(), 3);
     EXPECT_EQ(queue.front(), String(u"a"));
     String value;
@@ -50,8 +51,9 @@ TEST(QueueTest, DropPopAndDestructorFreeTheValues) {
     auto counter = std::make_shared<int>(0);
     {
         Queue<std::shared_ptr<int>> queue;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 10; ++i) {
             queue.push(counter);
+        }
         queue.pop();
         EXPECT_EQ(counter.use_count(), 10);
         Queue<std::shared_ptr<int>> copy(queue);
@@ -79,8 +81,9 @@ using qk::test::Fragile;
 TEST(QueueTest, AThrowingValueCopyLeavesNothingBehind) {
     {
         Queue<Fragile> queue;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             queue.push(Fragile());
+        }
         ASSERT_EQ(Fragile::live, 4);
         Fragile::copiesLeft = 2;
         EXPECT_THROW(Queue<Fragile> copy(queue), std::runtime_error);

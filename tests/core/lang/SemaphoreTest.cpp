@@ -83,21 +83,21 @@ TEST(SemaphoreTest, EndlessWaitWakesOnSignal) {
 
 TEST(SemaphoreTest, ManyWaitersOneSignalOfN) {
     Semaphore sem;
-    constexpr int kWaiters = 8;
+    constexpr int WAITERS = 8;
     std::atomic<int> woke{0};
     std::vector<std::thread> waiters;
-    for (int i = 0; i < kWaiters; ++i) {
+    for (int i = 0; i < WAITERS; ++i) {
         waiters.emplace_back([&] {
             if (sem.wait(5000)) {
                 ++woke;
             }
         });
     }
-    ASSERT_TRUE(sem.signal(kWaiters));
+    ASSERT_TRUE(sem.signal(WAITERS));
     for (auto& t : waiters) {
         t.join();
     }
-    EXPECT_EQ(woke.load(), kWaiters);
+    EXPECT_EQ(woke.load(), WAITERS);
     EXPECT_FALSE(sem.wait(0));
 }
 

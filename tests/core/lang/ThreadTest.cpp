@@ -133,18 +133,18 @@ TEST(ThreadTest, DestructorWaitsForTheTask) {
 }
 
 TEST(ThreadTest, ManyThreadsAtOnce) {
-    constexpr int kThreads = 16;
+    constexpr int THREADS = 16;
     std::atomic<int> sum{0};
     {
-        Thread threads[kThreads];
-        for (int i = 0; i < kThreads; ++i) {
+        Thread threads[THREADS];
+        for (int i = 0; i < THREADS; ++i) {
             ASSERT_TRUE(threads[i].start([&sum, i] { sum += i; }));
         }
         for (auto& t : threads) {
             t.join(-1);
         }
     }
-    EXPECT_EQ(sum.load(), kThreads * (kThreads - 1) / 2);
+    EXPECT_EQ(sum.load(), THREADS * (THREADS - 1) / 2);
 }
 
 TEST(ThreadTest, SleepDurations) {

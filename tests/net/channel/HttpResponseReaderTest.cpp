@@ -13,7 +13,6 @@
 
 namespace {
 
-using qk::core::Binary;
 using qk::core::StreamBuffer;
 using qk::core::String;
 using qk::net::HttpResponse;

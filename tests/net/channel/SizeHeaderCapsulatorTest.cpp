@@ -37,7 +37,7 @@ std::string header(int32_t value) {
     return out;
 }
 
-TEST(SizeHeaderCapsulator, ReadsTheExampleFrame) {
+TEST(SizeHeaderCapsulatorTest, ReadsTheExampleFrame) {
     StreamBuffer sb(1024, 64);
     sb.write(toCoreBinary(std::string("\x09\x00\x00\x00"
                                       "abcde",
@@ -50,7 +50,7 @@ TEST(SizeHeaderCapsulator, ReadsTheExampleFrame) {
     EXPECT_FALSE(c.readPacket(&out));
 }
 
-TEST(SizeHeaderCapsulator, EveryTruncationIsIncompleteAndConsumesNothing) {
+TEST(SizeHeaderCapsulatorTest, EveryTruncationIsIncompleteAndConsumesNothing) {
     std::string whole = frame("hello, frames");
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         StreamBuffer sb(1024, 64);
@@ -64,7 +64,7 @@ TEST(SizeHeaderCapsulator, EveryTruncationIsIncompleteAndConsumesNothing) {
     }
 }
 
-TEST(SizeHeaderCapsulator, EmptyPayloadFrameAndCoalescedFrames) {
+TEST(SizeHeaderCapsulatorTest, EmptyPayloadFrameAndCoalescedFrames) {
     StreamBuffer sb(1024, 64);
     sb.write(toCoreBinary(frame("") + frame("one") + frame("") + frame("two")));
     SizeHeaderCapsulator c(&sb);
@@ -77,7 +77,7 @@ TEST(SizeHeaderCapsulator, EmptyPayloadFrameAndCoalescedFrames) {
     EXPECT_TRUE(sb.isEmpty());
 }
 
-TEST(SizeHeaderCapsulator, HeadersBelowFourAreBroken) {
+TEST(SizeHeaderCapsulatorTest, HeadersBelowFourAreBroken) {
     for (int32_t value : {3, 0, 1, -1, -2147483647 - 1}) {
         StreamBuffer sb(1024, 64);
         sb.write(toCoreBinary(header(value) + "payload"));
@@ -89,7 +89,7 @@ TEST(SizeHeaderCapsulator, HeadersBelowFourAreBroken) {
     }
 }
 
-TEST(SizeHeaderCapsulator, HugeHeadersNeverOverflow) {
+TEST(SizeHeaderCapsulatorTest, HugeHeadersNeverOverflow) {
     StreamBuffer sb(1024, 64);
     sb.write(toCoreBinary(header(2147483647) + "x"));
     SizeHeaderCapsulator c(&sb);
@@ -98,7 +98,7 @@ TEST(SizeHeaderCapsulator, HugeHeadersNeverOverflow) {
     EXPECT_FALSE(c.hasBrokenHeader());
 }
 
-TEST(SizeHeaderCapsulator, WritesFramesThatReadBack) {
+TEST(SizeHeaderCapsulatorTest, WritesFramesThatReadBack) {
     StreamBuffer sb(1024, 64);
     SizeHeaderCapsulator c(&sb);
     ASSERT_TRUE(c.writePacket(toCoreBinary("abcde")));
@@ -107,7 +107,7 @@ TEST(SizeHeaderCapsulator, WritesFramesThatReadBack) {
     EXPECT_EQ(frame("abcde") + frame(""), std::string(sb.data(), 13));
 }
 
-TEST(SizeHeaderCapsulator, WriteAtTheLimit) {
+TEST(SizeHeaderCapsulatorTest, WriteAtTheLimit) {
     // Limit 20: a frame of 4 + 16 fits exactly; 17 bytes of payload do not,
     // and the header is taken back.
     for (int payload : {15, 16, 17}) {

@@ -33,7 +33,7 @@ std::string frame(const std::string& payload) {
     return le32(static_cast<int32_t>(payload.size() + 4)) + payload;
 }
 
-struct FramedTest : ::testing::Test {
+struct SizeHeaderTcpSocketChannelTest : ::testing::Test {
     void open(int limit = TUNNEL_LIMIT, int keep = 10240) {
         SocketPair pair = connectedPair();
         ASSERT_TRUE(pair.ours.isValid());
@@ -58,7 +58,7 @@ struct FramedTest : ::testing::Test {
     int closes = 0;
 };
 
-TEST_F(FramedTest, DeliversTheExampleFrameFromTheWire) {
+TEST_F(SizeHeaderTcpSocketChannelTest, DeliversTheExampleFrameFromTheWire) {
     open();
     EXPECT_EQ(SizeHeaderTcpSocketChannel::RECV_CREDIT, channel->recvLength());
     rawSendAll(peer.get(), std::string("\x09\x00\x00\x00\x61\x62\x63\x64\x65", 9));
@@ -68,7 +68,7 @@ TEST_F(FramedTest, DeliversTheExampleFrameFromTheWire) {
     EXPECT_EQ(SizeHeaderTcpSocketChannel::RECV_CREDIT, channel->recvLength());
 }
 
-TEST_F(FramedTest, EverySplitDeliversTheSameFramesOnce) {
+TEST_F(SizeHeaderTcpSocketChannelTest, EverySplitDeliversTheSameFramesOnce) {
     open();
     std::string stream = frame("first") + frame("") + frame(std::string(300, 'm')) + frame("z");
     std::vector<std::string> expected = {"first", std::string(300, 'm'), "z"};
@@ -87,7 +87,7 @@ TEST_F(FramedTest, EverySplitDeliversTheSameFramesOnce) {
     EXPECT_EQ(0, closes);
 }
 
-TEST_F(FramedTest, ASingleByteFrameIsDeliveredAfterItsLastByte) {
+TEST_F(SizeHeaderTcpSocketChannelTest, ASingleByteFrameIsDeliveredAfterItsLastByte) {
     open();
     std::string f = frame("late");
     for (size_t i = 0; i + 1 < f.size(); ++i) {
@@ -98,13 +98,13 @@ TEST_F(FramedTest, ASingleByteFrameIsDeliveredAfterItsLastByte) {
     EXPECT_EQ(std::vector<std::string>{"late"}, packets);
 }
 
-TEST_F(FramedTest, AnEmptyFrameIsConsumedSilently) {
+TEST_F(SizeHeaderTcpSocketChannelTest, AnEmptyFrameIsConsumedSilently) {
     open();
     feed(std::string("\x04\x00\x00\x00", 4) + frame("after"));
     EXPECT_EQ(std::vector<std::string>{"after"}, packets);
 }
 
-TEST_F(FramedTest, AHeaderBelowFourAbortsAfterTheGoodFrames) {
+TEST_F(SizeHeaderTcpSocketChannelTest, AHeaderBelowFourAbortsAfterTheGoodFrames) {
     for (int32_t bad : {3, 0, -1, -2147483647 - 1}) {
         packets.clear();
         closes = 0;
@@ -118,7 +118,7 @@ TEST_F(FramedTest, AHeaderBelowFourAbortsAfterTheGoodFrames) {
     }
 }
 
-TEST_F(FramedTest, TheBufferLimitBoundsUnreadBytes) {
+TEST_F(SizeHeaderTcpSocketChannelTest, TheBufferLimitBoundsUnreadBytes) {
     // A frame that announces more than the limit: unread bytes up to the limit
     // are held; one more aborts.
     for (int extra : {-1, 0, 1}) {
@@ -144,7 +144,7 @@ TEST_F(FramedTest, TheBufferLimitBoundsUnreadBytes) {
     }
 }
 
-TEST_F(FramedTest, SendPacketQueuesHeaderAndPayload) {
+TEST_F(SizeHeaderTcpSocketChannelTest, SendPacketQueuesHeaderAndPayload) {
     open();
     ASSERT_TRUE(channel->sendPacket(toCoreBinary("abcde")));
     EXPECT_EQ(9, channel->unsentBytes());
@@ -163,7 +163,7 @@ TEST_F(FramedTest, SendPacketQueuesHeaderAndPayload) {
     EXPECT_FALSE(channel->sendPacket(toCoreBinary("x")));
 }
 
-TEST_F(FramedTest, LargeFramesAndManySmallOnesCrossTheWire) {
+TEST_F(SizeHeaderTcpSocketChannelTest, LargeFramesAndManySmallOnesCrossTheWire) {
     open();
     std::string big(3 * 1024 * 1024, '\0');
     for (size_t i = 0; i < big.size(); ++i) {
@@ -182,7 +182,7 @@ TEST_F(FramedTest, LargeFramesAndManySmallOnesCrossTheWire) {
     EXPECT_EQ("999", packets[1000]);
 }
 
-TEST_F(FramedTest, AChannelMayBeDeletedInsideOnPacket) {
+TEST_F(SizeHeaderTcpSocketChannelTest, AChannelMayBeDeletedInsideOnPacket) {
     open();
     channel->onPacket = [this](Binary& p) {
         packets.emplace_back(p.data(), static_cast<size_t>(p.length()));
@@ -195,7 +195,7 @@ TEST_F(FramedTest, AChannelMayBeDeletedInsideOnPacket) {
     runFor(selector, 10);
 }
 
-TEST(SizeHeaderTcpSocketChannel, NotOpenSendsNothing) {
+TEST_F(SizeHeaderTcpSocketChannelTest, NotOpenSendsNothing) {
     SocketEventSelector selector(0);
     SizeHeaderTcpSocketChannel channel(nullptr, &selector, 100, 10);
     EXPECT_FALSE(channel.sendPacket(Binary("x")));

@@ -10,7 +10,7 @@ namespace {
 
 using qk::net::SpeedLimiter;
 
-TEST(SpeedLimiter, UnlimitedByDefault) {
+TEST(SpeedLimiterTest, UnlimitedByDefault) {
     SpeedLimiter l(1000);
     EXPECT_EQ(-1, l.rate());
     EXPECT_EQ(INT_MAX, l.available());
@@ -20,7 +20,7 @@ TEST(SpeedLimiter, UnlimitedByDefault) {
     EXPECT_EQ(INT_MAX, l.available());
 }
 
-TEST(SpeedLimiter, BudgetPerWindowNeverNegative) {
+TEST(SpeedLimiterTest, BudgetPerWindowNeverNegative) {
     SpeedLimiter l(1000);
     l.setRate(1000);
     EXPECT_EQ(1000, l.available());
@@ -30,7 +30,7 @@ TEST(SpeedLimiter, BudgetPerWindowNeverNegative) {
     EXPECT_EQ(0, l.available());
 }
 
-TEST(SpeedLimiter, AWindowThatPassedGivesAFreshBudget) {
+TEST(SpeedLimiterTest, AWindowThatPassedGivesAFreshBudget) {
     SpeedLimiter l(30);
     l.setRate(10000); // 300 bytes per 30 ms window
     EXPECT_EQ(300, l.available());
@@ -41,7 +41,7 @@ TEST(SpeedLimiter, AWindowThatPassedGivesAFreshBudget) {
     EXPECT_EQ(200, l.available());
 }
 
-TEST(SpeedLimiter, LargeRatesDoNotOverflow) {
+TEST(SpeedLimiterTest, LargeRatesDoNotOverflow) {
     SpeedLimiter l(1000);
     l.setRate(INT_MAX);
     EXPECT_EQ(INT_MAX, l.available());

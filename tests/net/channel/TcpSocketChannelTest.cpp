@@ -19,7 +19,7 @@ using qk::net::TcpSocketChannel;
 using namespace qk::test;
 using qk::test::toBytes;
 
-struct ChannelTest : ::testing::Test {
+struct TcpSocketChannelTest : ::testing::Test {
     void SetUp() override {
         SocketPair pair = connectedPair();
         ASSERT_TRUE(pair.ours.isValid());
@@ -42,7 +42,7 @@ struct ChannelTest : ::testing::Test {
     int timeouts = 0;
 };
 
-TEST_F(ChannelTest, OpensOnAValidSocketAndIsNonBlocking) {
+TEST_F(TcpSocketChannelTest, OpensOnAValidSocketAndIsNonBlocking) {
     EXPECT_TRUE(channel->isOpen());
     EXPECT_EQ(TcpSocketChannel::STATE_OPEN, channel->state());
     EXPECT_FALSE(channel->socket().isBlocking());
@@ -51,7 +51,7 @@ TEST_F(ChannelTest, OpensOnAValidSocketAndIsNonBlocking) {
     EXPECT_EQ(LOOPBACK, channel->localAddress().ip.value);
 }
 
-TEST_F(ChannelTest, NoCreditNoReadThenExactlyTheGrantedBytes) {
+TEST_F(TcpSocketChannelTest, NoCreditNoReadThenExactlyTheGrantedBytes) {
     ASSERT_TRUE(rawSendAll(peer.get(), std::string(100, 'x')));
     runFor(selector, 50);
     EXPECT_EQ("", received);
@@ -65,7 +65,7 @@ TEST_F(ChannelTest, NoCreditNoReadThenExactlyTheGrantedBytes) {
     EXPECT_EQ(100u, received.size());
 }
 
-TEST_F(ChannelTest, ReadsAreAtMost8192BytesEach) {
+TEST_F(TcpSocketChannelTest, ReadsAreAtMost8192BytesEach) {
     int largest = 0;
     int calls = 0;
     channel->onRecv = [&](Binary& data) {
@@ -80,7 +80,7 @@ TEST_F(ChannelTest, ReadsAreAtMost8192BytesEach) {
     EXPECT_GE(calls, 7);
 }
 
-TEST_F(ChannelTest, CreditRefusesNegativeAndOverflowingGrants) {
+TEST_F(TcpSocketChannelTest, CreditRefusesNegativeAndOverflowingGrants) {
     EXPECT_FALSE(channel->addRecvLength(-1));
     EXPECT_TRUE(channel->addRecvLength(INT_MAX - 5));
     EXPECT_TRUE(channel->addRecvLength(5));
@@ -92,7 +92,7 @@ TEST_F(ChannelTest, CreditRefusesNegativeAndOverflowingGrants) {
     EXPECT_EQ(0, channel->recvLength());
 }
 
-TEST_F(ChannelTest, SendWritesEverythingInOrderAndReportsProgress) {
+TEST_F(TcpSocketChannelTest, SendWritesEverythingInOrderAndReportsProgress) {
     std::string payload;
     for (int i = 0; i < 300000; ++i) {
         payload += static_cast<char>('a' + i % 26);
@@ -110,7 +110,7 @@ TEST_F(ChannelTest, SendWritesEverythingInOrderAndReportsProgress) {
     EXPECT_EQ(0, closes);
 }
 
-TEST_F(ChannelTest, CloseAfterSendDrainsThenShutsTheSendSide) {
+TEST_F(TcpSocketChannelTest, CloseAfterSendDrainsThenShutsTheSendSide) {
     ASSERT_TRUE(channel->send(Binary(std::string(200000, 'q').data(), 200000)));
     channel->closeAfterSend();
     EXPECT_EQ(TcpSocketChannel::STATE_CLOSE_AFTER_SEND, channel->state());
@@ -131,7 +131,7 @@ TEST_F(ChannelTest, CloseAfterSendDrainsThenShutsTheSendSide) {
     EXPECT_TRUE(selector.handles().isEmpty());
 }
 
-TEST_F(ChannelTest, CloseAfterSendDeliversEverythingEvenWithUnreadInput) {
+TEST_F(TcpSocketChannelTest, CloseAfterSendDeliversEverythingEvenWithUnreadInput) {
     // The peer has said something the channel never read (no credit). The
     // queued bytes still reach it whole, ending in a clean end of stream, even
     // though most of them are still in the kernel when the channel closes.
@@ -165,7 +165,7 @@ TEST_F(ChannelTest, CloseAfterSendDeliversEverythingEvenWithUnreadInput) {
     EXPECT_EQ(1, closes);
 }
 
-TEST_F(ChannelTest, AbortDropsQueuedBytesAndResetsThePeer) {
+TEST_F(TcpSocketChannelTest, AbortDropsQueuedBytesAndResetsThePeer) {
     channel->send(Binary(std::string(100000, 'z').data(), 100000));
     channel->abort();
     EXPECT_EQ(TcpSocketChannel::STATE_ABORTED, channel->state());
@@ -181,7 +181,7 @@ TEST_F(ChannelTest, AbortDropsQueuedBytesAndResetsThePeer) {
     EXPECT_EQ(ECONNRESET, error);
 }
 
-TEST_F(ChannelTest, PeerCloseClosesOnceWithTheDataDelivered) {
+TEST_F(TcpSocketChannelTest, PeerCloseClosesOnceWithTheDataDelivered) {
     rawSendAll(peer.get(), "bye");
     peer.reset();
     channel->addRecvLength(100);
@@ -191,12 +191,12 @@ TEST_F(ChannelTest, PeerCloseClosesOnceWithTheDataDelivered) {
     EXPECT_EQ(0, timeouts);
 }
 
-TEST_F(ChannelTest, IdleTimeOutCallsOnTimeoutThenOnClose) {
+TEST_F(TcpSocketChannelTest, IdleTimeOutCallsOnTimeoutThenOnClose) {
     EXPECT_EQ("tc", idleTimeoutHooks(selector, *channel));
     EXPECT_FALSE(channel->isOpen());
 }
 
-TEST_F(ChannelTest, TrafficRestartsTheIdleTimerAndZeroSwitchesItOff) {
+TEST_F(TcpSocketChannelTest, TrafficRestartsTheIdleTimerAndZeroSwitchesItOff) {
     channel->idleTimer.restart(0);
     runFor(selector, 60);
     EXPECT_TRUE(channel->isOpen());
@@ -213,7 +213,7 @@ TEST_F(ChannelTest, TrafficRestartsTheIdleTimerAndZeroSwitchesItOff) {
     EXPECT_EQ(std::string(20, 'k'), received);
 }
 
-TEST_F(ChannelTest, SpuriousReadinessKeepsTheConnection) {
+TEST_F(TcpSocketChannelTest, SpuriousReadinessKeepsTheConnection) {
     channel->addRecvLength(100);
     // Nothing waiting and nothing to write: a readiness report that finds
     // nothing is no progress, not an end.
@@ -228,7 +228,7 @@ TEST_F(ChannelTest, SpuriousReadinessKeepsTheConnection) {
     ASSERT_TRUE(runUntil(selector, [&] { return received == "ok"; }));
 }
 
-TEST_F(ChannelTest, OwnerCloseCallsNoHookAndExportHandsTheSocketOver) {
+TEST_F(TcpSocketChannelTest, OwnerCloseCallsNoHookAndExportHandsTheSocketOver) {
     channel->close();
     EXPECT_FALSE(channel->isOpen());
     EXPECT_EQ(0, closes);
@@ -238,7 +238,7 @@ TEST_F(ChannelTest, OwnerCloseCallsNoHookAndExportHandsTheSocketOver) {
     EXPECT_EQ(0, last);
 }
 
-TEST_F(ChannelTest, ExportSocketUnregistersAndKeepsTheConnection) {
+TEST_F(TcpSocketChannelTest, ExportSocketUnregistersAndKeepsTheConnection) {
     Socket out;
     Socket occupied(Socket::TCP);
     EXPECT_FALSE(channel->exportSocket(nullptr));
@@ -254,7 +254,7 @@ TEST_F(ChannelTest, ExportSocketUnregistersAndKeepsTheConnection) {
     EXPECT_EQ("still", toBytes(buffer));
 }
 
-TEST_F(ChannelTest, ReceiveLimiterPacesReads) {
+TEST_F(TcpSocketChannelTest, ReceiveLimiterPacesReads) {
     channel->recvLimiter.setRate(1000);
     channel->addRecvLength(100000);
     rawSendAll(peer.get(), std::string(5000, 'r'));
@@ -263,7 +263,7 @@ TEST_F(ChannelTest, ReceiveLimiterPacesReads) {
     EXPECT_EQ(1000u, received.size());
 }
 
-TEST_F(ChannelTest, SendLimiterPacesWrites) {
+TEST_F(TcpSocketChannelTest, SendLimiterPacesWrites) {
     channel->sendLimiter.setRate(2000);
     channel->send(Binary(std::string(10000, 's').data(), 10000));
     runFor(selector, 200);
@@ -273,7 +273,7 @@ TEST_F(ChannelTest, SendLimiterPacesWrites) {
 
 // An owner that lets go of a channel from inside one of its hooks: the channel
 // must not touch itself after the hook returns.
-TEST_F(ChannelTest, AChannelMayBeDeletedInsideItsOwnHooks) {
+TEST_F(TcpSocketChannelTest, AChannelMayBeDeletedInsideItsOwnHooks) {
     channel->onClose = [this] {
         ++closes;
         channel.reset();
@@ -312,7 +312,7 @@ TEST_F(ChannelTest, AChannelMayBeDeletedInsideItsOwnHooks) {
     }
 }
 
-TEST(TcpSocketChannel, NullOrInvalidSocketIsNeverOpen) {
+TEST_F(TcpSocketChannelTest, NullOrInvalidSocketIsNeverOpen) {
     SocketEventSelector selector(0);
     Socket invalid;
     TcpSocketChannel a(nullptr, &selector);
@@ -330,7 +330,7 @@ TEST(TcpSocketChannel, NullOrInvalidSocketIsNeverOpen) {
     EXPECT_TRUE(selector.handles().isEmpty());
 }
 
-TEST(TcpSocketChannel, NoSelectorMeansNotOpen) {
+TEST_F(TcpSocketChannelTest, NoSelectorMeansNotOpen) {
     SocketPair pair = connectedPair();
     TcpSocketChannel channel(&pair.ours, nullptr);
     EXPECT_FALSE(channel.isOpen());
@@ -341,7 +341,7 @@ TEST(TcpSocketChannel, NoSelectorMeansNotOpen) {
     EXPECT_EQ(0, channel.unsentBytes());
 }
 
-TEST_F(ChannelTest, AfterExportSocketNothingIsQueued) {
+TEST_F(TcpSocketChannelTest, AfterExportSocketNothingIsQueued) {
     Socket out;
     ASSERT_TRUE(channel->exportSocket(&out));
     EXPECT_FALSE(channel->send(Binary("lost")));
@@ -354,7 +354,7 @@ struct Idle : qk::net::ISocketEventHandler {
     void onEvent(int) override {}
 };
 
-TEST(TcpSocketChannel, ARefusedRegistrationLeavesTheChannelClosedNotTheProcess) {
+TEST_F(TcpSocketChannelTest, ARefusedRegistrationLeavesTheChannelClosedNotTheProcess) {
     SocketEventSelector selector(0);
     Idle idle;
     for (int h = 0; h < SocketEventSelector::MAX_HANDLERS; ++h) {

@@ -24,7 +24,7 @@ struct Datagram {
     SocketAddress from;
 };
 
-struct UdpTest : ::testing::Test {
+struct UdpSocketChannelTest : ::testing::Test {
     void SetUp() override {
         server = std::make_unique<UdpSocketChannelServer>(&selector, loopbackAddress(0));
         ASSERT_TRUE(server->isOpen());
@@ -58,7 +58,7 @@ struct UdpTest : ::testing::Test {
     int timeouts = 0;
 };
 
-TEST_F(UdpTest, NoCreditNoReadAndAWholeDatagramMayDriveCreditNegative) {
+TEST_F(UdpSocketChannelTest, NoCreditNoReadAndAWholeDatagramMayDriveCreditNegative) {
     EXPECT_EQ(0, channel->recvLength());
     peerSend(std::string(1000, 'd'));
     runFor(selector, 40);
@@ -77,7 +77,7 @@ TEST_F(UdpTest, NoCreditNoReadAndAWholeDatagramMayDriveCreditNegative) {
     EXPECT_EQ("next", got[1].data);
 }
 
-TEST_F(UdpTest, AnEmptyDatagramIsDeliveredAndKeepsTheChannelOpen) {
+TEST_F(UdpSocketChannelTest, AnEmptyDatagramIsDeliveredAndKeepsTheChannelOpen) {
     channel->addRecvLength(1000);
     peerSend("");
     peerSend("after");
@@ -90,7 +90,7 @@ TEST_F(UdpTest, AnEmptyDatagramIsDeliveredAndKeepsTheChannelOpen) {
     EXPECT_EQ(995, channel->recvLength());
 }
 
-TEST_F(UdpTest, QueuedDatagramsGoOutInOrderEachToItsAddress) {
+TEST_F(UdpSocketChannelTest, QueuedDatagramsGoOutInOrderEachToItsAddress) {
     Fd other = rawUdp();
     uint16_t otherPort = portOf(other.get());
     ASSERT_TRUE(channel->sendTo(Binary("to-peer"), loopbackAddress(peerPort)));
@@ -113,7 +113,7 @@ TEST_F(UdpTest, QueuedDatagramsGoOutInOrderEachToItsAddress) {
     EXPECT_EQ(8, recv(other.get(), buf, sizeof(buf), 0));
 }
 
-TEST_F(UdpTest, ARefusedSendDropsThatDatagramOnly) {
+TEST_F(UdpSocketChannelTest, ARefusedSendDropsThatDatagramOnly) {
     // Port 0 is refused by the platform before anything leaves the host.
     channel->sendTo(Binary("lost"), loopbackAddress(0));
     channel->sendTo(Binary("kept"), loopbackAddress(peerPort));
@@ -125,14 +125,14 @@ TEST_F(UdpTest, ARefusedSendDropsThatDatagramOnly) {
     EXPECT_EQ(0, closes);
 }
 
-TEST_F(UdpTest, IdleTimeOutIsOffByDefaultAndFiresWhenSet) {
+TEST_F(UdpSocketChannelTest, IdleTimeOutIsOffByDefaultAndFiresWhenSet) {
     runFor(selector, 40);
     EXPECT_TRUE(channel->isOpen());
     EXPECT_EQ("tc", idleTimeoutHooks(selector, *channel));
     EXPECT_FALSE(channel->isOpen());
 }
 
-TEST_F(UdpTest, CloseAfterSendSendsTheQueueThenCloses) {
+TEST_F(UdpSocketChannelTest, CloseAfterSendSendsTheQueueThenCloses) {
     channel->addRecvLength(100);
     channel->sendTo(Binary("last"), loopbackAddress(peerPort));
     channel->closeAfterSend();
@@ -145,7 +145,7 @@ TEST_F(UdpTest, CloseAfterSendSendsTheQueueThenCloses) {
     EXPECT_TRUE(selector.handles().isEmpty());
 }
 
-TEST_F(UdpTest, AbortDropsTheQueueAndClosesAtTheNextEvent) {
+TEST_F(UdpSocketChannelTest, AbortDropsTheQueueAndClosesAtTheNextEvent) {
     channel->sendTo(Binary("dropped"), loopbackAddress(peerPort));
     channel->abort();
     EXPECT_EQ(0, channel->queuedCount());
@@ -155,14 +155,14 @@ TEST_F(UdpTest, AbortDropsTheQueueAndClosesAtTheNextEvent) {
     EXPECT_FALSE(readable(peer.get(), 50));
 }
 
-TEST_F(UdpTest, SpuriousReadinessKeepsTheChannel) {
+TEST_F(UdpSocketChannelTest, SpuriousReadinessKeepsTheChannel) {
     channel->addRecvLength(100);
     channel->onEvent(UdpSocketChannel::EVENT_READ | UdpSocketChannel::EVENT_WRITE);
     EXPECT_TRUE(channel->isOpen());
     EXPECT_EQ(0, closes);
 }
 
-TEST_F(UdpTest, OwnerCloseCallsNoHook) {
+TEST_F(UdpSocketChannelTest, OwnerCloseCallsNoHook) {
     channel->close();
     EXPECT_FALSE(channel->isOpen());
     EXPECT_FALSE(server->isOpen());
@@ -170,7 +170,7 @@ TEST_F(UdpTest, OwnerCloseCallsNoHook) {
     EXPECT_EQ(0, closes);
 }
 
-TEST_F(UdpTest, AServerMayBeDeletedInsideItsChannelsHooks) {
+TEST_F(UdpSocketChannelTest, AServerMayBeDeletedInsideItsChannelsHooks) {
     channel->onRecv = [this](Binary&, const SocketAddress&) {
         ++closes;
         server.reset();
@@ -196,7 +196,7 @@ TEST_F(UdpTest, AServerMayBeDeletedInsideItsChannelsHooks) {
     runFor(selector, 10);
 }
 
-TEST(UdpSocketChannelServer, AnAddressInUseGivesAChannelThatIsNotOpen) {
+TEST(UdpSocketChannelServerTest, AnAddressInUseGivesAChannelThatIsNotOpen) {
     SocketEventSelector selector(0);
     Fd taken = rawUdp();
     UdpSocketChannelServer server(&selector, loopbackAddress(portOf(taken.get())));
@@ -208,7 +208,7 @@ TEST(UdpSocketChannelServer, AnAddressInUseGivesAChannelThatIsNotOpen) {
     EXPECT_FALSE(server.channel->sendTo(Binary("x"), loopbackAddress(1)));
 }
 
-TEST(UdpSocketChannelServer, BindsToAnyAddressAndSizesTheBuffers) {
+TEST(UdpSocketChannelServerTest, BindsToAnyAddressAndSizesTheBuffers) {
     SocketEventSelector selector(0);
     UdpSocketChannelServer server(&selector, SocketAddress::ANY);
     ASSERT_TRUE(server.isOpen());
@@ -220,7 +220,7 @@ TEST(UdpSocketChannelServer, BindsToAnyAddressAndSizesTheBuffers) {
     EXPECT_GE(size, UdpSocketChannelServer::SOCKET_BUFFER_SIZE);
 }
 
-TEST(UdpSocketChannel, NullSocketAndFullSelector) {
+TEST_F(UdpSocketChannelTest, NullSocketAndFullSelector) {
     SocketEventSelector selector(0);
     UdpSocketChannel none(nullptr, &selector);
     EXPECT_FALSE(none.isOpen());

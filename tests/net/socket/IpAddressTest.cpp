@@ -11,7 +11,7 @@ using qk::core::String;
 using qk::net::IpAddress;
 using qk::net::SocketAddress;
 
-TEST(IpAddress, StrictDottedQuad) {
+TEST(IpAddressTest, StrictDottedQuad) {
     struct Case {
         const char16_t* text;
         bool valid;
@@ -39,7 +39,7 @@ TEST(IpAddress, StrictDottedQuad) {
     }
 }
 
-TEST(IpAddress, ParsesThePlatformFormsAndGivesZeroForAnythingElse) {
+TEST(IpAddressTest, ParsesThePlatformFormsAndGivesZeroForAnythingElse) {
     struct Case {
         const char16_t* text;
         uint32_t value;
@@ -61,7 +61,7 @@ TEST(IpAddress, ParsesThePlatformFormsAndGivesZeroForAnythingElse) {
     }
 }
 
-TEST(IpAddress, TextFormAndHostOrder) {
+TEST(IpAddressTest, TextFormAndHostOrder) {
     IpAddress a(0x0A000001u);
     EXPECT_EQ(String(u"10.0.0.1"), a.toString());
     EXPECT_EQ(String(u"0.0.0.0"), IpAddress::ANY.toString());
@@ -70,7 +70,7 @@ TEST(IpAddress, TextFormAndHostOrder) {
     EXPECT_EQ(String(u"192.168.100.7"), IpAddress(String(u"192.168.100.7")).toString());
 }
 
-TEST(SocketAddress, TextFormNeverHasANegativePort) {
+TEST(SocketAddressTest, TextFormNeverHasANegativePort) {
     EXPECT_EQ(String(u"10.0.0.1:65535"), SocketAddress(IpAddress(0x0A000001u), 65535).toString());
     EXPECT_EQ(String(u"0.0.0.0:0"), SocketAddress::ANY.toString());
     EXPECT_EQ(String(u"127.0.0.1:80"), SocketAddress(IpAddress(0x7F000001u), 80).toString());
@@ -78,7 +78,7 @@ TEST(SocketAddress, TextFormNeverHasANegativePort) {
     EXPECT_TRUE(SocketAddress(IpAddress(1u), 2) != SocketAddress(IpAddress(1u), 3));
 }
 
-TEST(IpAddress, ResolvesLocalhostWithoutTheNetwork) {
+TEST(IpAddressTest, ResolvesLocalhostWithoutTheNetwork) {
     auto all = IpAddress::resolve(u"localhost");
     ASSERT_FALSE(all.isEmpty());
     bool loopback = false;
@@ -91,14 +91,14 @@ TEST(IpAddress, ResolvesLocalhostWithoutTheNetwork) {
     ASSERT_EQ(1, numeric.count());
 }
 
-TEST(IpAddress, FailedLookupsAreEmpty) {
+TEST(IpAddressTest, FailedLookupsAreEmpty) {
     EXPECT_TRUE(IpAddress::resolve(u"").isEmpty());
     EXPECT_EQ(0u, IpAddress::resolveOne(u"").value);
     EXPECT_TRUE(IpAddress::hostName(IpAddress(0u)).isEmpty());
     EXPECT_TRUE(IpAddress::hostName(IpAddress(0xFFFFFFFFu)).isEmpty());
 }
 
-TEST(IpAddress, LocalHostNameIsKnown) {
+TEST(IpAddressTest, LocalHostNameIsKnown) {
     EXPECT_FALSE(IpAddress::localHostName().isEmpty());
 }
 

@@ -12,7 +12,7 @@ namespace {
 using qk::net::IpAddress;
 
 // The delay probe resolves from ten pool threads at once.
-TEST(IpAddressThreads, ResolveAndFormatFromTenThreads) {
+TEST(IpAddressTest, ResolveAndFormatFromTenThreads) {
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 10; ++t) {

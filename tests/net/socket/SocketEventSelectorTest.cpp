@@ -59,7 +59,7 @@ struct Pair {
     Fd a, b;
 };
 
-TEST(SocketEventSelector, IdleRunSleepsAndUnlimitedIdleRunReturns) {
+TEST(SocketEventSelectorTest, IdleRunSleepsAndUnlimitedIdleRunReturns) {
     SocketEventSelector selector(0);
     auto start = Clock::now();
     selector.run(30);
@@ -70,7 +70,7 @@ TEST(SocketEventSelector, IdleRunSleepsAndUnlimitedIdleRunReturns) {
     selector.run(0);
 }
 
-TEST(SocketEventSelector, UninterestedHandlersSleepTheWholeTime) {
+TEST(SocketEventSelectorTest, UninterestedHandlersSleepTheWholeTime) {
     SocketEventSelector selector(0);
     Pair p;
     Probe idle("idle", 0);
@@ -83,7 +83,7 @@ TEST(SocketEventSelector, UninterestedHandlersSleepTheWholeTime) {
     EXPECT_EQ(std::vector<int>{0}, idle.masks);
 }
 
-TEST(SocketEventSelector, TickClampsTheWaitAndTicksEveryHandler) {
+TEST(SocketEventSelectorTest, TickClampsTheWaitAndTicksEveryHandler) {
     SocketEventSelector selector(60);
     Pair p1, p2;
     Probe a("a", ISocketEventHandler::EVENT_READ), b("b", 0);
@@ -97,7 +97,7 @@ TEST(SocketEventSelector, TickClampsTheWaitAndTicksEveryHandler) {
     EXPECT_EQ(std::vector<int>{0}, b.masks);
 }
 
-TEST(SocketEventSelector, RegistrationRules) {
+TEST(SocketEventSelectorTest, RegistrationRules) {
     SocketEventSelector selector(0);
     Probe h("h");
     EXPECT_FALSE(selector.addEventHandler(5, nullptr));
@@ -118,7 +118,7 @@ TEST(SocketEventSelector, RegistrationRules) {
     EXPECT_TRUE(selector.addEventHandler(42, &h));
 }
 
-TEST(SocketEventSelector, ReadinessMapsOntoTheAskedBitsOnly) {
+TEST(SocketEventSelectorTest, ReadinessMapsOntoTheAskedBitsOnly) {
     SocketEventSelector selector(1000);
     Pair p;
     Probe reader("r", ISocketEventHandler::EVENT_READ | ISocketEventHandler::EVENT_EXCEPT);
@@ -139,7 +139,7 @@ TEST(SocketEventSelector, ReadinessMapsOntoTheAskedBitsOnly) {
     EXPECT_EQ(ISocketEventHandler::EVENT_READ | ISocketEventHandler::EVENT_WRITE, reader.masks.back());
 }
 
-TEST(SocketEventSelector, AClosedDescriptorReadsAsReadyBothWays) {
+TEST(SocketEventSelectorTest, AClosedDescriptorReadsAsReadyBothWays) {
     SocketEventSelector selector(1000);
     int stale;
     {
@@ -154,7 +154,7 @@ TEST(SocketEventSelector, AClosedDescriptorReadsAsReadyBothWays) {
     selector.removeEventHandler(stale);
 }
 
-TEST(SocketEventSelector, DeliversFromTheEndOfTheListAndRemovalDropsWaitingItems) {
+TEST(SocketEventSelectorTest, DeliversFromTheEndOfTheListAndRemovalDropsWaitingItems) {
     SocketEventSelector selector(1000);
     std::vector<std::string> log;
     Pair pairs[4];
@@ -188,7 +188,7 @@ TEST(SocketEventSelector, DeliversFromTheEndOfTheListAndRemovalDropsWaitingItems
     EXPECT_TRUE(first->masks.empty());
 }
 
-TEST(SocketEventSelector, AHandlerAddedInsideOnEventIsAskedNextPass) {
+TEST(SocketEventSelectorTest, AHandlerAddedInsideOnEventIsAskedNextPass) {
     SocketEventSelector selector(1000);
     Pair p1, p2;
     Probe late("late", ISocketEventHandler::EVENT_WRITE);
@@ -207,7 +207,7 @@ TEST(SocketEventSelector, AHandlerAddedInsideOnEventIsAskedNextPass) {
     EXPECT_EQ(std::vector<int>{ISocketEventHandler::EVENT_WRITE}, late.masks);
 }
 
-TEST(SocketEventSelector, ANestedRunReturnsAtOnceWithoutDelivering) {
+TEST(SocketEventSelectorTest, ANestedRunReturnsAtOnceWithoutDelivering) {
     SocketEventSelector selector(1000);
     Pair p1, p2;
     Probe other("other", ISocketEventHandler::EVENT_WRITE);
@@ -229,7 +229,7 @@ TEST(SocketEventSelector, ANestedRunReturnsAtOnceWithoutDelivering) {
     EXPECT_EQ(1u, nester.masks.size());
 }
 
-TEST(SocketEventSelector, TickDeliveryCanRemoveHandlers) {
+TEST(SocketEventSelectorTest, TickDeliveryCanRemoveHandlers) {
     SocketEventSelector selector(0);
     Probe a("a"), b("b");
     selector.addEventHandler(1000001, &a);
@@ -246,7 +246,7 @@ TEST(SocketEventSelector, TickDeliveryCanRemoveHandlers) {
     EXPECT_TRUE(selector.handles().isEmpty());
 }
 
-TEST(SocketEventSelector, DescriptorsAbove1024Work) {
+TEST(SocketEventSelectorTest, DescriptorsAbove1024Work) {
     qk::net::initNetwork();
     rlimit limit = {};
     getrlimit(RLIMIT_NOFILE, &limit);

@@ -18,7 +18,7 @@ using qk::net::Socket;
 using qk::net::SocketAddress;
 using namespace qk::test;
 
-TEST(Socket, InvalidSocketFailsEverything) {
+TEST(SocketTest, InvalidSocketFailsEverything) {
     Socket s;
     Binary data("abc");
     Binary buffer(8, '\0');
@@ -46,7 +46,7 @@ TEST(Socket, InvalidSocketFailsEverything) {
     EXPECT_FALSE(Socket(7).isValid());
 }
 
-TEST(Socket, NewSocketsAreBlockingAndCloseOnExec) {
+TEST(SocketTest, NewSocketsAreBlockingAndCloseOnExec) {
     Socket tcp(Socket::TCP);
     Socket udp(Socket::UDP);
     ASSERT_TRUE(tcp.isValid());
@@ -60,7 +60,7 @@ TEST(Socket, NewSocketsAreBlockingAndCloseOnExec) {
     EXPECT_NE(0, fcntl(tcp.handle(), F_GETFL) & O_NONBLOCK);
 }
 
-TEST(Socket, MoveAndSwapCarryHandleAndFlag) {
+TEST(SocketTest, MoveAndSwapCarryHandleAndFlag) {
     Socket a(Socket::TCP);
     int h = a.handle();
     a.setBlocking(false);
@@ -79,7 +79,7 @@ TEST(Socket, MoveAndSwapCarryHandleAndFlag) {
     EXPECT_EQ(hc, c.handle());
 }
 
-TEST(Socket, DestructorClosesTheDescriptor) {
+TEST(SocketTest, DestructorClosesTheDescriptor) {
     int h;
     {
         Socket s(Socket::TCP);
@@ -89,7 +89,7 @@ TEST(Socket, DestructorClosesTheDescriptor) {
     EXPECT_EQ(-1, fcntl(h, F_GETFD));
 }
 
-TEST(Socket, NonBlockingConnectIsUnderWayAndAcceptTakesTheFlag) {
+TEST(SocketTest, NonBlockingConnectIsUnderWayAndAcceptTakesTheFlag) {
     Socket listener(Socket::TCP);
     ASSERT_TRUE(listener.setReuseAddress(true));
     ASSERT_TRUE(listener.bind(loopbackAddress(0)));
@@ -124,7 +124,7 @@ TEST(Socket, NonBlockingConnectIsUnderWayAndAcceptTakesTheFlag) {
     EXPECT_FALSE(listener.accept(&none));
 }
 
-TEST(Socket, ByteRangesAreCheckedBeforeAnyCall) {
+TEST(SocketTest, ByteRangesAreCheckedBeforeAnyCall) {
     SocketPair pair = connectedPair();
     ASSERT_TRUE(pair.ours.isValid());
     Binary data("hello");
@@ -149,7 +149,7 @@ TEST(Socket, ByteRangesAreCheckedBeforeAnyCall) {
     EXPECT_EQ(std::string("----xyz---"), std::string(buffer.data(), 10));
 }
 
-TEST(Socket, RecvSeesTheEndAndNoProgressIsTransient) {
+TEST(SocketTest, RecvSeesTheEndAndNoProgressIsTransient) {
     SocketPair pair = connectedPair();
     pair.ours.setBlocking(false);
     Binary buffer(4, '\0');
@@ -162,7 +162,7 @@ TEST(Socket, RecvSeesTheEndAndNoProgressIsTransient) {
     EXPECT_FALSE(pair.ours.lastFailureTransient());
 }
 
-TEST(Socket, ShutdownNumbersKeepTheirMeaning) {
+TEST(SocketTest, ShutdownNumbersKeepTheirMeaning) {
     // 0 stops sending: the peer reads the end.
     SocketPair a = connectedPair();
     EXPECT_EQ(0, a.ours.shutdown(0));
@@ -180,7 +180,7 @@ TEST(Socket, ShutdownNumbersKeepTheirMeaning) {
     EXPECT_EQ("ok", rawRead(b.peer.get(), 2, 1000));
 }
 
-TEST(Socket, LingerZeroMakesTheCloseAReset) {
+TEST(SocketTest, LingerZeroMakesTheCloseAReset) {
     SocketPair pair = connectedPair();
     ASSERT_TRUE(pair.ours.setLinger(true, 0));
     {
@@ -194,7 +194,7 @@ TEST(Socket, LingerZeroMakesTheCloseAReset) {
     EXPECT_EQ(ECONNRESET, error);
 }
 
-TEST(Socket, SendToAPeerThatWentAwayFailsWithoutSignal) {
+TEST(SocketTest, SendToAPeerThatWentAwayFailsWithoutSignal) {
     SocketPair pair = connectedPair();
     pair.peer.reset();
     Binary data(65536, 'p');
@@ -208,7 +208,7 @@ TEST(Socket, SendToAPeerThatWentAwayFailsWithoutSignal) {
     EXPECT_FALSE(pair.ours.lastFailureTransient());
 }
 
-TEST(Socket, UdpDatagramsIncludingTheEmptyOne) {
+TEST(SocketTest, UdpDatagramsIncludingTheEmptyOne) {
     Socket a(Socket::UDP);
     ASSERT_TRUE(a.bind(loopbackAddress(0)));
     Fd peer = rawUdp();
@@ -240,7 +240,7 @@ TEST(Socket, UdpDatagramsIncludingTheEmptyOne) {
     EXPECT_EQ(SocketAddress(IpAddress(9u), 9), untouched);
 }
 
-TEST(Socket, OptionsApplyToTheDescriptor) {
+TEST(SocketTest, OptionsApplyToTheDescriptor) {
     Socket s(Socket::TCP);
     EXPECT_TRUE(s.setNoDelay(true));
     int v = 0;
@@ -260,7 +260,7 @@ TEST(Socket, OptionsApplyToTheDescriptor) {
     EXPECT_FALSE(s.hasError());
 }
 
-TEST(Socket, WaitTimesOutAndSeesReadiness) {
+TEST(SocketTest, WaitTimesOutAndSeesReadiness) {
     SocketPair pair = connectedPair();
     EXPECT_FALSE(pair.ours.wait(true, false, false, 20));
     EXPECT_TRUE(pair.ours.wait(false, true, false, 0));
@@ -269,7 +269,7 @@ TEST(Socket, WaitTimesOutAndSeesReadiness) {
     EXPECT_TRUE(pair.ours.wait(true, false, false, -1));
 }
 
-TEST(NetworkInit, RaisesTheDescriptorLimit) {
+TEST(NetworkInitTest, RaisesTheDescriptorLimit) {
     rlimit before = {};
     getrlimit(RLIMIT_NOFILE, &before);
     int limit = qk::net::initNetwork();

@@ -12,7 +12,6 @@ namespace {
 
 using qk::core::Binary;
 using qk::net::Socket;
-using qk::net::SocketAddress;
 using qk::net::SocketEventSelector;
 using qk::net::TcpSocketConnector;
 using namespace qk::test;
@@ -64,7 +63,7 @@ TcpSocketConnector::Callback keep(Result* r) {
     };
 }
 
-TEST(TcpSocketConnector, ConnectsAndHandsOverANonBlockingSocket) {
+TEST(TcpSocketConnectorTest, ConnectsAndHandsOverANonBlockingSocket) {
     SocketEventSelector selector(0);
     Fd listener = rawListener();
     TcpSocketConnector connector(&selector);
@@ -86,7 +85,7 @@ TEST(TcpSocketConnector, ConnectsAndHandsOverANonBlockingSocket) {
     EXPECT_EQ(1, r.calls);
 }
 
-TEST(TcpSocketConnector, BindsToTheGivenLocalAddress) {
+TEST(TcpSocketConnectorTest, BindsToTheGivenLocalAddress) {
     SocketEventSelector selector(0);
     Fd listener = rawListener();
     TcpSocketConnector connector(&selector);
@@ -97,7 +96,7 @@ TEST(TcpSocketConnector, BindsToTheGivenLocalAddress) {
     EXPECT_EQ(LOOPBACK, r.socket.localAddress().ip.value);
 }
 
-TEST(TcpSocketConnector, RefusalEndsWithNull) {
+TEST(TcpSocketConnectorTest, RefusalEndsWithNull) {
     SocketEventSelector selector(0);
     DeadPort dead;
     TcpSocketConnector connector(&selector);
@@ -111,7 +110,7 @@ TEST(TcpSocketConnector, RefusalEndsWithNull) {
     EXPECT_TRUE(selector.handles().isEmpty());
 }
 
-TEST(TcpSocketConnector, AConnectThatNeverCompletesTimesOut) {
+TEST(TcpSocketConnectorTest, AConnectThatNeverCompletesTimesOut) {
     FullBacklog full;
     SocketEventSelector selector(0);
     TcpSocketConnector connector(&selector);
@@ -126,7 +125,7 @@ TEST(TcpSocketConnector, AConnectThatNeverCompletesTimesOut) {
     EXPECT_TRUE(selector.handles().isEmpty());
 }
 
-TEST(TcpSocketConnector, ZeroTimeOutFailsAtTheFirstEventUnlessWritable) {
+TEST(TcpSocketConnectorTest, ZeroTimeOutFailsAtTheFirstEventUnlessWritable) {
     FullBacklog full;
     SocketEventSelector selector(0);
     TcpSocketConnector connector(&selector);
@@ -142,7 +141,7 @@ TEST(TcpSocketConnector, ZeroTimeOutFailsAtTheFirstEventUnlessWritable) {
     EXPECT_EQ(1, r2.calls);
 }
 
-TEST(TcpSocketConnector, ASecondConnectWhileConnectingGetsNullAtOnce) {
+TEST(TcpSocketConnectorTest, ASecondConnectWhileConnectingGetsNullAtOnce) {
     FullBacklog full;
     SocketEventSelector selector(0);
     TcpSocketConnector connector(&selector);
@@ -161,7 +160,7 @@ TEST(TcpSocketConnector, ASecondConnectWhileConnectingGetsNullAtOnce) {
     EXPECT_EQ(1, first.calls);
 }
 
-TEST(TcpSocketConnector, CloseDropsTheCallbackAndAbortWhenIdleDoesNothing) {
+TEST(TcpSocketConnectorTest, CloseDropsTheCallbackAndAbortWhenIdleDoesNothing) {
     FullBacklog full;
     SocketEventSelector selector(0);
     TcpSocketConnector connector(&selector);
@@ -175,7 +174,7 @@ TEST(TcpSocketConnector, CloseDropsTheCallbackAndAbortWhenIdleDoesNothing) {
     EXPECT_EQ(0, r.calls);
 }
 
-TEST(TcpSocketConnector, TheCallbackMayStartTheNextAttempt) {
+TEST(TcpSocketConnectorTest, TheCallbackMayStartTheNextAttempt) {
     SocketEventSelector selector(0);
     DeadPort dead;
     Fd listener = rawListener();
@@ -196,7 +195,7 @@ TEST(TcpSocketConnector, TheCallbackMayStartTheNextAttempt) {
     EXPECT_TRUE(second.connected);
 }
 
-TEST(TcpSocketConnector, TheConnectorMayBeDeletedInsideItsCallback) {
+TEST(TcpSocketConnectorTest, TheConnectorMayBeDeletedInsideItsCallback) {
     SocketEventSelector selector(0);
     Fd listener = rawListener();
     DeadPort dead;
@@ -218,7 +217,7 @@ TEST(TcpSocketConnector, TheConnectorMayBeDeletedInsideItsCallback) {
     }
 }
 
-TEST(TcpSocketConnector, ASocketLeftBehindIsClosed) {
+TEST(TcpSocketConnectorTest, ASocketLeftBehindIsClosed) {
     SocketEventSelector selector(0);
     Fd listener = rawListener();
     TcpSocketConnector connector(&selector);
@@ -234,7 +233,7 @@ TEST(TcpSocketConnector, ASocketLeftBehindIsClosed) {
     EXPECT_NE(1, last); // reset or end, never left open
 }
 
-TEST(TcpSocketConnector, AFullSelectorGivesNullNotAnAssertion) {
+TEST(TcpSocketConnectorTest, AFullSelectorGivesNullNotAnAssertion) {
     SocketEventSelector selector(0);
     struct Idle : qk::net::ISocketEventHandler {
         int events() override { return 0; }
@@ -252,7 +251,7 @@ TEST(TcpSocketConnector, AFullSelectorGivesNullNotAnAssertion) {
     EXPECT_FALSE(connector.isConnecting());
 }
 
-TEST(TcpSocketConnector, WithoutASelectorNothingDrivesTheAttempt) {
+TEST(TcpSocketConnectorTest, WithoutASelectorNothingDrivesTheAttempt) {
     Fd listener = rawListener();
     TcpSocketConnector connector(nullptr);
     Result r;

@@ -54,23 +54,27 @@ private:
         pollfd p{m_listener, POLLIN, 0};
         while (!m_stop && poll(&p, 1, 20) <= 0) {
         }
-        if (m_stop)
+        if (m_stop) {
             return;
+        }
         int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
+        if (client < 0) {
             return;
+        }
         std::string head;
         char c;
-        while (head.find("\r\n\r\n") == std::string::npos && recv(client, &c, 1, 0) == 1)
+        while (head.find("\r\n\r\n") == std::string::npos && recv(client, &c, 1, 0) == 1) {
             head += c;
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_head = head;
         }
         if (m_answer.empty()) {
             // A silent proxy: holds the connection and never answers.
-            while (!m_stop)
+            while (!m_stop) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             close(client);
             return;
         }
@@ -92,21 +96,26 @@ private:
         char buf[65536];
         while (!m_stop && target >= 0) {
             pollfd fds[2] = {{client, POLLIN, 0}, {target, POLLIN, 0}};
-            if (poll(fds, 2, 20) <= 0)
+            if (poll(fds, 2, 20) <= 0) {
                 continue;
+            }
             bool closed = false;
             for (int i = 0; i < 2; ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) {
                     continue;
+                }
                 ssize_t n = recv(fds[i].fd, buf, sizeof buf, 0);
-                if (n <= 0 || send(fds[1 - i].fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n)
+                if (n <= 0 || send(fds[1 - i].fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL) != n) {
                     closed = true;
+                }
             }
-            if (closed)
+            if (closed) {
                 break;
+            }
         }
-        if (target >= 0)
+        if (target >= 0) {
             close(target);
+        }
         close(client);
     }
 

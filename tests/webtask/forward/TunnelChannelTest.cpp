@@ -203,8 +203,9 @@ TEST_F(TunnelChannelTest, LaterPingsFollowTheIntervalKeepingItsPhase) {
         tunnel->tick();
     }
     int pings = 0;
-    while (m_server.expect(m_conn, 100).ok())
+    while (m_server.expect(m_conn, 100).ok()) {
         ++pings;
+    }
     // One at once, then one every 300 ms.
     EXPECT_GE(pings, 3);
     EXPECT_LE(pings, 5);

@@ -71,12 +71,14 @@ private:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 jobs.swap(m_jobs);
             }
-            for (auto& job : jobs)
+            for (auto& job : jobs) {
                 job();
-            if (m_step)
+            }
+            if (m_step) {
                 m_step();
-            else
+            } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         m_step = nullptr;
     }

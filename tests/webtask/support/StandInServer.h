@@ -71,8 +71,9 @@ public:
         std::string answer = command("expect " + std::to_string(conn) + " " + std::to_string(ms), ms);
         size_t space = answer.find(' ');
         pkg.status = answer.substr(0, space);
-        if (pkg.status != "pkg")
+        if (pkg.status != "pkg") {
             return pkg;
+        }
         size_t pos = space;
         while (pos != std::string::npos && pos < answer.size()) {
             size_t start = pos + 1;
@@ -80,8 +81,9 @@ public:
             std::string word =
                 answer.substr(start, end == std::string::npos ? std::string::npos : end - start);
             size_t eq = word.find('=');
-            if (eq != std::string::npos)
+            if (eq != std::string::npos) {
                 pkg.values[word.substr(0, eq)] = fromHex(word.substr(eq + 1));
+            }
             pos = end;
         }
         return pkg;
@@ -94,13 +96,16 @@ public:
                                             deadline - std::chrono::steady_clock::now())
                                             .count());
             StandInPackage pkg = expect(conn, left > 0 ? left : 0);
-            if (!pkg.ok())
+            if (!pkg.ok()) {
                 return pkg;
+            }
             bool skipped = false;
-            for (const std::string& s : skip)
+            for (const std::string& s : skip) {
                 skipped = skipped || pkg.cmd() == s;
-            if (!skipped)
+            }
+            if (!skipped) {
                 return pkg;
+            }
         }
     }
     int count(int conn) {
@@ -120,8 +125,9 @@ public:
     // Several packages in one write, so they arrive together.
     bool batch(int conn, const std::vector<Values>& packages) {
         std::string line = "batch " + std::to_string(conn);
-        for (size_t i = 0; i < packages.size(); ++i)
+        for (size_t i = 0; i < packages.size(); ++i) {
             line += (i == 0 ? "" : " |") + _pairs(packages[i]);
+        }
         return command(line) == "ok";
     }
     void close(int conn) { command("close " + std::to_string(conn)); }
@@ -131,8 +137,9 @@ public:
     // mode: "reply", "quiet" or "drop".
     void rule(const std::string& cmd, const std::string& mode, const Values& reply, int delayMs = 0) {
         std::string line = "rule " + cmd + " " + mode;
-        if (delayMs > 0)
+        if (delayMs > 0) {
             line += " delay=" + std::to_string(delayMs);
+        }
         command(line + _pairs(reply));
     }
     void noRule(const std::string& cmd) { command("norule " + cmd); }
@@ -150,8 +157,9 @@ public:
     // The usual answers of a tunnel server: bind and ping succeed at once.
     void answerBindAndPing(const std::string& sleepMs = "") {
         Values bind = {{"code", "0"}, {"msg", "ok"}};
-        if (!sleepMs.empty())
+        if (!sleepMs.empty()) {
             bind.push_back({"sleep", sleepMs});
+        }
         rule("bind", "reply", bind);
         rule("ping", "quiet", {{"code", "0"}});
         rule("unbind", "reply", {{"code", "0"}});
@@ -160,8 +168,9 @@ public:
 private:
     static std::string _pairs(const Values& values) {
         std::string out;
-        for (const auto& kv : values)
+        for (const auto& kv : values) {
             out += " " + kv.first + "=" + toHex(kv.second);
+        }
         return out;
     }
     StandInProcess m_process;
@@ -188,9 +197,11 @@ public:
         m_stop = true;
         m_thread.join();
         ::close(m_listener);
-        for (int fd : m_clients)
-            if (fd >= 0)
+        for (int fd : m_clients) {
+            if (fd >= 0) {
                 ::close(fd);
+            }
+        }
     }
     LocalTcpPeer(const LocalTcpPeer&) = delete;
     LocalTcpPeer& operator=(const LocalTcpPeer&) = delete;
@@ -218,25 +229,29 @@ private:
             fds.push_back({m_listener, POLLIN, 0});
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                for (int fd : m_clients)
+                for (int fd : m_clients) {
                     fds.push_back({fd, static_cast<short>(fd >= 0 ? POLLIN : 0), 0});
+                }
                 if (!m_outgoing.empty() && !m_clients.empty() && m_clients[0] >= 0) {
                     ssize_t n = ::send(m_clients[0], m_outgoing.data(), m_outgoing.size(), MSG_NOSIGNAL);
-                    if (n > 0)
+                    if (n > 0) {
                         m_outgoing.erase(0, static_cast<size_t>(n));
+                    }
                 }
             }
             if (m_closeAll.exchange(false)) {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                for (int& fd : m_clients)
+                for (int& fd : m_clients) {
                     if (fd >= 0) {
                         ::close(fd);
                         fd = -1;
                     }
+                }
                 continue;
             }
-            if (poll(fds.data(), fds.size(), 10) <= 0)
+            if (poll(fds.data(), fds.size(), 10) <= 0) {
                 continue;
+            }
             if (fds[0].revents & POLLIN) {
                 int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0) {
@@ -246,8 +261,9 @@ private:
                 }
             }
             for (size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
                     continue;
+                }
                 ssize_t n = ::recv(fds[i].fd, buf.data(), buf.size(), 0);
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (n <= 0) {
@@ -322,21 +338,25 @@ private:
         std::vector<char> buf(65536);
         while (!m_stop) {
             pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0)
+            if (poll(&p, 1, 10) <= 0) {
                 continue;
+            }
             sockaddr_in from{};
             socklen_t len = sizeof from;
             ssize_t n = recvfrom(m_fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n < 0)
+            if (n < 0) {
                 continue;
+            }
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 int port = ntohs(from.sin_port);
                 bool known = false;
-                for (int s : m_senders)
+                for (int s : m_senders) {
                     known = known || s == port;
-                if (!known)
+                }
+                if (!known) {
                     m_senders.push_back(port);
+                }
             }
             ++m_count;
             sendto(m_fd, buf.data(), static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), len);

@@ -32,10 +32,12 @@ TEST(AccessControlServiceTest, ListsDecideByTheirSwitches) {
         AccessControlConfig config;
         config.blackListEnabled = c.black;
         config.whiteListEnabled = c.white;
-        if (c.aInBlack)
+        if (c.aInBlack) {
             config.blackList.append(A);
-        if (c.aInWhite)
+        }
+        if (c.aInWhite) {
             config.whiteList.append(A);
+        }
         AccessControlService acs;
         acs.setConfig(config);
         EXPECT_EQ(acs.isAllowed(A), c.allowA);

@@ -21,8 +21,9 @@ public:
     CliProcess(const std::string& server, const std::string& key, int port) {
         std::string program = qk::test::binaryDir() + "/webtask/tools/qk_forward_cli";
         int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
+        if (pipe2(out, O_CLOEXEC) != 0) {
             return;
+        }
         m_pid = fork();
         if (m_pid == 0) {
             dup2(out[1], 1);
@@ -39,8 +40,9 @@ public:
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
         }
-        if (m_out >= 0)
+        if (m_out >= 0) {
             close(m_out);
+        }
     }
     // The exit status after the signal, or -1 when it did not end in time.
     int stop(int signal, int ms) {
@@ -63,8 +65,9 @@ public:
         while (poll(&p, 1, ms) > 0) {
             char buf[4096];
             ssize_t n = read(m_out, buf, sizeof buf);
-            if (n <= 0)
+            if (n <= 0) {
                 break;
+            }
             m_text.append(buf, static_cast<size_t>(n));
             ms = 0;
         }

@@ -35,8 +35,9 @@ inline bool contains(const std::string& haystack, const std::string& needle) {
 
 inline int occurrences(const std::string& haystack, const std::string& needle) {
     int n = 0;
-    for (size_t pos = haystack.find(needle); pos != std::string::npos; pos = haystack.find(needle, pos + 1))
+    for (size_t pos = haystack.find(needle); pos != std::string::npos; pos = haystack.find(needle, pos + 1)) {
         ++n;
+    }
     return n;
 }
 

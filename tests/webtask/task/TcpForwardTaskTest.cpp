@@ -73,10 +73,11 @@ TEST_F(TcpForwardTaskTest, LostConnectionIsLoggedAndTheTaskReconnects) {
         auto task = startTask("127.0.0.1:1");
         int first = acceptBound();
         bool bound = qk::test::waitFor([&] { return task->delay() >= 0; });
-        if (reset)
+        if (reset) {
             m_server.reset(first);
-        else
+        } else {
             m_server.close(first);
+        }
         int second = m_server.accept(5000);
         std::string bind = second > 0 ? m_server.expect(second).cmd() : "";
         task.reset();
@@ -160,8 +161,9 @@ TEST_F(TcpForwardTaskTest, ConnectionSnapshotIsEmptyWhileUnboundAndListsRelayedC
     task = startTask("127.0.0.1:" + std::to_string(echo.port()));
     int conn = acceptBound();
     ASSERT_TRUE(qk::test::waitFor([&] { return task->delay() >= 0; }));
-    for (long long cid = 1; cid <= 3; ++cid)
+    for (long long cid = 1; cid <= 3; ++cid) {
         m_server.send(conn, connectPackage(cid, "198.51.100." + std::to_string(cid) + ":4000"));
+    }
     ASSERT_TRUE(qk::test::waitFor([&] { return echo.accepted() == 3; }));
     m_server.send(conn, {{"do", "channel_send"}, {"cid", "2"}, {"buffer", "hello"}});
     ASSERT_TRUE(qk::test::waitFor([&] { return echo.collected().size() == 5; }));
@@ -276,12 +278,14 @@ TEST_F(TcpForwardTaskTest, ConnectsBeyondTheChannelLimitAreRefused) {
     for (int i = 0; i < 3 * limit && !refusedLast; ++i) {
         auto pkg = m_server.expect(conn, 5000);
         ASSERT_TRUE(pkg.ok());
-        if (pkg.cmd() != "channel_ack_connect" || pkg.get("connected") != "false")
+        if (pkg.cmd() != "channel_ack_connect" || pkg.get("connected") != "false") {
             continue;
-        if (pkg.get("cid") == std::to_string(limit + 1))
+        }
+        if (pkg.get("cid") == std::to_string(limit + 1)) {
             refusedLast = true;
-        else
+        } else {
             ++refusedOthers;
+        }
     }
     EXPECT_TRUE(refusedLast);
     EXPECT_EQ(refusedOthers, 0);

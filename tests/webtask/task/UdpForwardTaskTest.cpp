@@ -87,8 +87,9 @@ TEST_F(UdpForwardTaskTest, DatagramsFromOtherSendersAreNotRelayed) {
     datagram(1, "203.0.113.5:1000", "hello");
     ASSERT_EQ(answer().get("buffer"), "hello");
     int relayPort = m_echo.senderPorts().at(0);
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 50; ++i) {
         qk::test::sendStrayDatagram(relayPort, std::string(4000, 's'));
+    }
     EXPECT_EQ(answer(800).status, "timeout");
     // The relay still reads: the stray datagrams did not use up its credit.
     datagram(2, "203.0.113.5:1000", "again");
@@ -104,8 +105,9 @@ TEST_F(UdpForwardTaskTest, AnswersAreDroppedWhileTheTunnelIsCongested) {
     for (int i = 0; i < burst; ++i) {
         datagram(1, "203.0.113.5:1000", big);
         // Paced, so that the local legs do not drop in the kernel.
-        if (i % 10 == 9)
+        if (i % 10 == 9) {
             qk::core::Thread::sleep(20);
+        }
     }
     qk::test::waitFor([&] { return m_echo.datagrams() >= burst; }, std::chrono::milliseconds(5000));
     qk::core::Thread::sleep(500);
@@ -113,8 +115,9 @@ TEST_F(UdpForwardTaskTest, AnswersAreDroppedWhileTheTunnelIsCongested) {
     int relayed = 0;
     for (;;) {
         auto a = answer(1500);
-        if (!a.ok())
+        if (!a.ok()) {
             break;
+        }
         ++relayed;
     }
     EXPECT_GT(relayed, 0);

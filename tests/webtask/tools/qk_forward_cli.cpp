@@ -65,10 +65,12 @@ int main(int argc, char** argv) {
     const timespec statusInterval{5, 0};
     for (;;) {
         int signal = sigtimedwait(&stopSignals, nullptr, &statusInterval);
-        if (signal == SIGINT || signal == SIGTERM)
+        if (signal == SIGINT || signal == SIGTERM) {
             break;
-        if (signal < 0)
+        }
+        if (signal < 0) {
             printStatus(forward);
+        }
     }
     forward.stop();
     std::fflush(stdout);

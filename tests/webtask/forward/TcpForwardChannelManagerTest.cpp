@@ -36,7 +36,7 @@ const char* const PEER = "203.0.113.7:5000";
 
 // A tunnel, a manager and the task's wiring of the channel pushes, run on a
 // thread of their own; the test thread plays the server.
-class TcpRelayTest : public ::testing::Test {
+class TcpForwardChannelManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_server.answerBindAndPing();
@@ -73,24 +73,29 @@ protected:
                                                            const qk::net::SocketAddress& peer) {
             qk::net::SocketAddress target(qk::net::IpAddress(0x7F000001u),
                                           static_cast<unsigned short>(m_targetPort));
-            if (manager->create(cid, target, peer) == nullptr)
+            if (manager->create(cid, target, peer) == nullptr) {
                 tunnel->channelAckConnect(cid, false);
+            }
         };
         tunnel->onChannelSend = [manager](long long cid, const qk::core::Binary& data) {
-            if (TcpForwardChannel* channel = manager->find(cid))
+            if (TcpForwardChannel* channel = manager->find(cid)) {
                 channel->sendToLocal(data);
+            }
         };
         tunnel->onChannelRecv = [manager](long long cid, int length) {
-            if (TcpForwardChannel* channel = manager->find(cid))
+            if (TcpForwardChannel* channel = manager->find(cid)) {
                 channel->addSendCredit(length);
+            }
         };
         tunnel->onChannelShutdown = [manager](long long cid) {
-            if (TcpForwardChannel* channel = manager->find(cid))
+            if (TcpForwardChannel* channel = manager->find(cid)) {
                 channel->shutdown();
+            }
         };
         tunnel->onChannelDisconnect = [manager](long long cid) {
-            if (TcpForwardChannel* channel = manager->find(cid))
+            if (TcpForwardChannel* channel = manager->find(cid)) {
                 channel->disconnect();
+            }
         };
     }
 
@@ -130,7 +135,7 @@ protected:
 
 } // namespace
 
-TEST_F(TcpRelayTest, AcceptedConnectIsAnsweredWithAckThenTheFirstWindow) {
+TEST_F(TcpForwardChannelManagerTest, AcceptedConnectIsAnsweredWithAckThenTheFirstWindow) {
     LocalTcpPeer target;
     openChannel(7, target.port());
     ASSERT_TRUE(qk::test::waitFor([&] { return target.accepted() == 1; }));
@@ -143,7 +148,7 @@ TEST_F(TcpRelayTest, AcceptedConnectIsAnsweredWithAckThenTheFirstWindow) {
     EXPECT_NE(local.port, 0);
 }
 
-TEST_F(TcpRelayTest, BytesGoBothWaysInOrderThroughManyWindows) {
+TEST_F(TcpForwardChannelManagerTest, BytesGoBothWaysInOrderThroughManyWindows) {
     LocalTcpPeer echo;
     m_server.manage(m_conn, 9, 0);
     m_targetPort = echo.port();
@@ -166,7 +171,7 @@ TEST_F(TcpRelayTest, BytesGoBothWaysInOrderThroughManyWindows) {
     EXPECT_EQ(counters.second, 700000);
 }
 
-TEST_F(TcpRelayTest, RefusedTargetIsOneNegativeAckAndTheChannelGoes) {
+TEST_F(TcpForwardChannelManagerTest, RefusedTargetIsOneNegativeAckAndTheChannelGoes) {
     m_targetPort = qk::test::refusedPort();
     m_server.send(m_conn, connectPackage(11));
     auto ack = m_server.expect(m_conn);
@@ -177,7 +182,7 @@ TEST_F(TcpRelayTest, RefusedTargetIsOneNegativeAckAndTheChannelGoes) {
     EXPECT_TRUE(qk::test::waitFor([&] { return m_runner.call([this] { return m_manager->count(); }) == 0; }));
 }
 
-TEST_F(TcpRelayTest, TargetPortZeroFailsWithExactlyOneNegativeAck) {
+TEST_F(TcpForwardChannelManagerTest, TargetPortZeroFailsWithExactlyOneNegativeAck) {
     m_targetPort = 0;
     m_server.send(m_conn, connectPackage(12));
     auto ack = m_server.expect(m_conn);
@@ -186,7 +191,7 @@ TEST_F(TcpRelayTest, TargetPortZeroFailsWithExactlyOneNegativeAck) {
     EXPECT_EQ(m_server.expect(m_conn, 1500).status, "timeout");
 }
 
-TEST_F(TcpRelayTest, TakenCidIsRefused) {
+TEST_F(TcpForwardChannelManagerTest, TakenCidIsRefused) {
     LocalTcpPeer target;
     openChannel(13, target.port());
     m_server.send(m_conn, connectPackage(13));
@@ -195,7 +200,7 @@ TEST_F(TcpRelayTest, TakenCidIsRefused) {
     EXPECT_EQ(ack.get("connected"), "false");
 }
 
-TEST_F(TcpRelayTest, TargetCloseIsReportedOnceAsShutdown) {
+TEST_F(TcpForwardChannelManagerTest, TargetCloseIsReportedOnceAsShutdown) {
     LocalTcpPeer target;
     openChannel(14, target.port());
     ASSERT_TRUE(qk::test::waitFor([&] { return target.accepted() == 1; }));
@@ -208,7 +213,7 @@ TEST_F(TcpRelayTest, TargetCloseIsReportedOnceAsShutdown) {
     EXPECT_EQ(m_server.expect(m_conn, 1500).status, "timeout");
 }
 
-TEST_F(TcpRelayTest, ServerShutdownWritesWhatIsPendingFirst) {
+TEST_F(TcpForwardChannelManagerTest, ServerShutdownWritesWhatIsPendingFirst) {
     LocalTcpPeer sink(false);
     openChannel(15, sink.port());
     std::string data = qk::test::patternBytes(120000, 15);
@@ -221,7 +226,7 @@ TEST_F(TcpRelayTest, ServerShutdownWritesWhatIsPendingFirst) {
     EXPECT_EQ(next.status, "timeout") << next.cmd();
 }
 
-TEST_F(TcpRelayTest, WritesAreReportedInBatchesOfAtLeast8KiB) {
+TEST_F(TcpForwardChannelManagerTest, WritesAreReportedInBatchesOfAtLeast8KiB) {
     LocalTcpPeer sink(false);
     openChannel(16, sink.port());
     sendData(16, std::string(5000, 'a'));
@@ -233,7 +238,7 @@ TEST_F(TcpRelayTest, WritesAreReportedInBatchesOfAtLeast8KiB) {
     EXPECT_EQ(report.get("length"), "9000");
 }
 
-TEST_F(TcpRelayTest, CreditGrantedWhileConnectingIsAppliedAfterTheConnect) {
+TEST_F(TcpForwardChannelManagerTest, CreditGrantedWhileConnectingIsAppliedAfterTheConnect) {
     LocalTcpPeer target;
     m_targetPort = target.port();
     // Both arrive in one read: the credit meets a channel still connecting.
@@ -243,7 +248,7 @@ TEST_F(TcpRelayTest, CreditGrantedWhileConnectingIsAppliedAfterTheConnect) {
     EXPECT_EQ(m_runner.call([this] { return m_manager->find(17)->readCredit(); }), 100000);
 }
 
-TEST_F(TcpRelayTest, PendingCreditCannotOverflow) {
+TEST_F(TcpForwardChannelManagerTest, PendingCreditCannotOverflow) {
     LocalTcpPeer target;
     m_targetPort = target.port();
     m_server.batch(m_conn, {connectPackage(18),
@@ -253,7 +258,7 @@ TEST_F(TcpRelayTest, PendingCreditCannotOverflow) {
     EXPECT_EQ(m_runner.call([this] { return m_manager->find(18)->readCredit(); }), INT_MAX);
 }
 
-TEST_F(TcpRelayTest, ServerThatOverrunsItsWindowIsDisconnected) {
+TEST_F(TcpForwardChannelManagerTest, ServerThatOverrunsItsWindowIsDisconnected) {
     LocalTcpPeer sink(false);
     openChannel(19, sink.port());
     // Exactly the window is fine.
@@ -277,7 +282,7 @@ TEST_F(TcpRelayTest, ServerThatOverrunsItsWindowIsDisconnected) {
     EXPECT_EQ(sink.collected().size(), 131072u);
 }
 
-TEST_F(TcpRelayTest, CongestedTunnelQueuesChannelPackagesWhileRequestsGoAhead) {
+TEST_F(TcpForwardChannelManagerTest, CongestedTunnelQueuesChannelPackagesWhileRequestsGoAhead) {
     LocalTcpPeer source(false);
     openChannel(20, source.port());
     ASSERT_TRUE(qk::test::waitFor([&] { return source.accepted() == 1; }));
@@ -321,7 +326,7 @@ TEST_F(TcpRelayTest, CongestedTunnelQueuesChannelPackagesWhileRequestsGoAhead) {
     EXPECT_TRUE(relayed == data);
 }
 
-TEST_F(TcpRelayTest, CreditIsHeldBackWhileTheTunnelIsCongestedAndAppliedLater) {
+TEST_F(TcpForwardChannelManagerTest, CreditIsHeldBackWhileTheTunnelIsCongestedAndAppliedLater) {
     LocalTcpPeer source(false);
     openChannel(21, source.port());
     ASSERT_TRUE(qk::test::waitFor([&] { return source.accepted() == 1; }));
@@ -345,15 +350,16 @@ TEST_F(TcpRelayTest, CreditIsHeldBackWhileTheTunnelIsCongestedAndAppliedLater) {
     while (relayed.size() < granted + late) {
         auto pkg = m_server.expect(m_conn, 10000);
         ASSERT_TRUE(pkg.ok()) << relayed.size();
-        if (pkg.cmd() == "channel_send")
+        if (pkg.cmd() == "channel_send") {
             relayed += pkg.get("buffer");
+        }
     }
     EXPECT_EQ(relayed.size(), granted + late);
     EXPECT_TRUE(relayed == data.substr(0, granted + late));
     EXPECT_FALSE(m_runner.call([this] { return m_manager->find(21)->holdsCredit(); }));
 }
 
-TEST_F(TcpRelayTest, EndWhileConnectingIsAnsweredWithANegativeAck) {
+TEST_F(TcpForwardChannelManagerTest, EndWhileConnectingIsAnsweredWithANegativeAck) {
     LocalTcpPeer target;
     m_targetPort = target.port();
     long long cid = 30;
@@ -369,7 +375,7 @@ TEST_F(TcpRelayTest, EndWhileConnectingIsAnsweredWithANegativeAck) {
     }
 }
 
-TEST_F(TcpRelayTest, RelayedBytesLeaveInTheSamePassThatReadThem) {
+TEST_F(TcpForwardChannelManagerTest, RelayedBytesLeaveInTheSamePassThatReadThem) {
     // A round trip of a game packet crosses the engine twice; a selector pass
     // of waiting per crossing is latency for nothing.
     LocalTcpPeer echo;
@@ -382,8 +388,9 @@ TEST_F(TcpRelayTest, RelayedBytesLeaveInTheSamePassThatReadThem) {
     bool read = m_runner.call([this] {
         for (int i = 0; i < 500; ++i) {
             m_tunnel->selector()->run(10);
-            if (m_manager->find(21)->bytesToLocal() > 0)
+            if (m_manager->find(21)->bytesToLocal() > 0) {
                 return true;
+            }
         }
         return false;
     });
@@ -394,8 +401,9 @@ TEST_F(TcpRelayTest, RelayedBytesLeaveInTheSamePassThatReadThem) {
     bool echoed = m_runner.call([this] {
         for (int i = 0; i < 500; ++i) {
             m_tunnel->selector()->run(10);
-            if (m_manager->find(21)->bytesFromLocal() > 0)
+            if (m_manager->find(21)->bytesFromLocal() > 0) {
                 return true;
+            }
         }
         return false;
     });
