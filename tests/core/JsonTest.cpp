@@ -265,8 +265,9 @@ TEST(JsonTest, EncodeWritesEachHeldType) {
         {Any(emptyObject), u"{}"},
         {Any(Array<Any>{Any(1), Any(), Any(u"s"), Any(object)}), u"[1,null,\"s\",{\"a\":1}]"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(toUnits(encoded(c.value)), c.text);
+    }
     // A unit 0 inside the text is a unit like any other.
     EXPECT_EQ(toUnits(encoded(Any(String(u"a\0b", 3)))), u"\"a\\u0000b\"");
 }
@@ -303,8 +304,9 @@ TEST(JsonTest, PrettyFormUsesCrLfAndTabs) {
         {Any(withEmpty), u"{\r\n\t\"e\":[\r\n\t]\r\n}"},
         {Any(7), u"7"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(toUnits(encoded(c.value, true)), c.pretty);
+    }
 }
 
 TEST(JsonTest, EncodeClearsTheOutputAndRefusesNull) {

@@ -40,8 +40,9 @@ TEST(TypeTest, NamesAreDemangled) {
         {Type(typeid(String)), "qk::core::String"},
         {Type(typeid(OutOfRangeException)), "qk::core::OutOfRangeException"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(toUtf8(c.type.name()), c.name);
+    }
 }
 
 } // namespace

@@ -17,8 +17,9 @@ TEST(ForwardLogTest, MasksTheKeyBehindItsFirstFourUnits) {
         {u"a", u"***"},
         {u"密钥密钥密钥", u"密钥密钥***"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_TRUE(ForwardLog::maskKey(c.key) == c.shown) << qk::test::toUtf8(c.key);
+    }
 }
 
 TEST(ForwardLogTest, WritesTheLineWithTheMaskedKey) {

@@ -39,8 +39,9 @@ TEST(TunnelValueTest, ReadsNumbersByTheDecimalRules) {
         {"99999999999999999999", LLONG_MAX},
         {"-99999999999999999999", LLONG_MIN},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(TunnelValue::toLong(toCoreBinary(c.text)), c.value) << c.text;
+    }
     EXPECT_EQ(TunnelValue::toInt(toCoreBinary("99999999999")), INT_MAX);
     EXPECT_EQ(TunnelValue::toInt(toCoreBinary("-99999999999")), INT_MIN);
     EXPECT_EQ(TunnelValue::toInt(Binary::EMPTY), 0);
