@@ -82,7 +82,7 @@ private:
     std::string m_runtime;
 };
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
+[[maybe_unused]] ::testing::Environment* const REGISTERED_ENVIRONMENT =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 } // namespace

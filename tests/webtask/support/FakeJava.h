@@ -30,7 +30,7 @@ inline void configureFakeJava(const std::string& home, const std::string& settin
 // is this home's own), with the settings given. Returns the path of bin/java.
 inline std::string makeFakeJavaHome(const std::string& home, const std::string& settings = "") {
     namespace fs = std::filesystem;
-    const std::string program = home + "/bin/java";
+    std::string program = home + "/bin/java";
     std::error_code error;
     fs::create_directories(home + "/bin", error);
     fs::copy_file(fakeJavaProgram(), program, fs::copy_options::overwrite_existing, error);

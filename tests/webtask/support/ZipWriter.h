@@ -35,33 +35,33 @@ public:
             const uint32_t offset = static_cast<uint32_t>(out.size());
             const uint32_t crc = crc32(entry.data);
             const uint32_t size = static_cast<uint32_t>(entry.data.size());
-            put32(&out, 0x04034b50);
-            common(&out, entry, crc, size);
-            put16(&out, 0); // extra field length
+            _put32(&out, 0x04034b50);
+            _common(&out, entry, crc, size);
+            _put16(&out, 0); // extra field length
             out += entry.name;
             out += entry.data;
 
-            put32(&directory, 0x02014b50);
-            put16(&directory, (3 << 8) | 30); // made by Unix, zip 3.0
-            common(&directory, entry, crc, size);
-            put16(&directory, 0); // extra field length
-            put16(&directory, 0); // comment length
-            put16(&directory, 0); // disk number
-            put16(&directory, 0); // internal attributes
-            put32(&directory, entry.mode << 16);
-            put32(&directory, offset);
+            _put32(&directory, 0x02014b50);
+            _put16(&directory, (3 << 8) | 30); // made by Unix, zip 3.0
+            _common(&directory, entry, crc, size);
+            _put16(&directory, 0); // extra field length
+            _put16(&directory, 0); // comment length
+            _put16(&directory, 0); // disk number
+            _put16(&directory, 0); // internal attributes
+            _put32(&directory, entry.mode << 16);
+            _put32(&directory, offset);
             directory += entry.name;
         }
         const uint32_t directoryOffset = static_cast<uint32_t>(out.size());
         out += directory;
-        put32(&out, 0x06054b50);
-        put16(&out, 0);
-        put16(&out, 0);
-        put16(&out, static_cast<uint16_t>(m_entries.size()));
-        put16(&out, static_cast<uint16_t>(m_entries.size()));
-        put32(&out, static_cast<uint32_t>(directory.size()));
-        put32(&out, directoryOffset);
-        put16(&out, 0);
+        _put32(&out, 0x06054b50);
+        _put16(&out, 0);
+        _put16(&out, 0);
+        _put16(&out, static_cast<uint16_t>(m_entries.size()));
+        _put16(&out, static_cast<uint16_t>(m_entries.size()));
+        _put32(&out, static_cast<uint32_t>(directory.size()));
+        _put32(&out, directoryOffset);
+        _put16(&out, 0);
         return out;
     }
 
@@ -89,25 +89,25 @@ private:
         uint32_t mode;
     };
 
-    static void put16(std::string* out, uint32_t value) {
+    static void _put16(std::string* out, uint32_t value) {
         out->push_back(static_cast<char>(value & 0xFF));
         out->push_back(static_cast<char>((value >> 8) & 0xFF));
     }
-    static void put32(std::string* out, uint32_t value) {
-        put16(out, value & 0xFFFF);
-        put16(out, value >> 16);
+    static void _put32(std::string* out, uint32_t value) {
+        _put16(out, value & 0xFFFF);
+        _put16(out, value >> 16);
     }
     // The fields both headers share, from "version needed" to the name length.
-    static void common(std::string* out, const Entry& entry, uint32_t crc, uint32_t size) {
-        put16(out, 20);     // version needed
-        put16(out, 0x0800); // names are UTF-8
-        put16(out, 0);      // stored
-        put16(out, 0);      // time 00:00
-        put16(out, 0x21);   // date 1980-01-01
-        put32(out, crc);
-        put32(out, size);
-        put32(out, size);
-        put16(out, static_cast<uint16_t>(entry.name.size()));
+    static void _common(std::string* out, const Entry& entry, uint32_t crc, uint32_t size) {
+        _put16(out, 20);     // version needed
+        _put16(out, 0x0800); // names are UTF-8
+        _put16(out, 0);      // stored
+        _put16(out, 0);      // time 00:00
+        _put16(out, 0x21);   // date 1980-01-01
+        _put32(out, crc);
+        _put32(out, size);
+        _put32(out, size);
+        _put16(out, static_cast<uint16_t>(entry.name.size()));
     }
 
     std::vector<Entry> m_entries;

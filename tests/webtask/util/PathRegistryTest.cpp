@@ -14,7 +14,6 @@
 
 namespace {
 
-using qk::core::String;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
 using webtask::PathRegistry;

@@ -239,15 +239,15 @@ public:
     int run();
 
 private:
-    void log(const std::string& text, const char* thread = "Server thread", const char* level = "INFO");
-    bool listenSocket();
-    void accept();
-    void readPlayer(Player& player);
-    void dropPlayer(size_t index, bool kicked);
-    void command(const std::string& line);
-    void crash();
-    void flood(Clock::time_point now);
-    int timeoutMs(Clock::time_point now) const;
+    void _log(const std::string& text, const char* thread = "Server thread", const char* level = "INFO");
+    bool _listenSocket();
+    void _accept();
+    void _readPlayer(Player& player);
+    void _dropPlayer(size_t index, bool kicked);
+    void _command(const std::string& line);
+    void _crash();
+    void _flood(Clock::time_point now);
+    int _timeoutMs(Clock::time_point now) const;
 
     int m_listen = -1;
     std::vector<Player> m_players;
@@ -259,7 +259,7 @@ private:
     Clock::time_point m_started = Clock::now();
 };
 
-void Server::log(const std::string& text, const char* thread, const char* level) {
+void Server::_log(const std::string& text, const char* thread, const char* level) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -268,7 +268,7 @@ void Server::log(const std::string& text, const char* thread, const char* level)
     std::fflush(stdout);
 }
 
-bool Server::listenSocket() {
+bool Server::_listenSocket() {
     std::string bind = setting("bind", "0.0.0.0");
     int port = static_cast<int>(number("port", 25565));
     bool v6 = bind.find(':') != std::string::npos;
@@ -303,13 +303,13 @@ bool Server::listenSocket() {
 
 int Server::run() {
     signal(SIGPIPE, SIG_IGN);
-    log("Starting minecraft server version " + setting("version_name", "1.7.10"));
-    log("Loading properties");
-    log("Default game type: SURVIVAL");
+    _log("Starting minecraft server version " + setting("version_name", "1.7.10"));
+    _log("Loading properties");
+    _log("Default game type: SURVIVAL");
     sleepMs(number("start_delay_ms", 0));
-    if (!listenSocket()) {
-        log("**** FAILED TO BIND TO PORT!", "Server thread", "WARN");
-        log("The exception was: " + std::string(std::strerror(errno)), "Server thread", "WARN");
+    if (!_listenSocket()) {
+        _log("**** FAILED TO BIND TO PORT!", "Server thread", "WARN");
+        _log("The exception was: " + std::string(std::strerror(errno)), "Server thread", "WARN");
         quit(1);
     }
     sockaddr_storage bound{};
@@ -317,12 +317,12 @@ int Server::run() {
     getsockname(m_listen, reinterpret_cast<sockaddr*>(&bound), &length);
     int port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                                  : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-    log("Starting Minecraft server on *:" + std::to_string(port));
-    log("Preparing level \"world\"");
-    log(unescaped(setting("ready_text", "Done (1.234s)! For help, type \"help\" or \"?\"")));
+    _log("Starting Minecraft server on *:" + std::to_string(port));
+    _log("Preparing level \"world\"");
+    _log(unescaped(setting("ready_text", "Done (1.234s)! For help, type \"help\" or \"?\"")));
     m_ready = Clock::now();
     for (long long i = 0, n = number("flood_lines", 0); i < n; ++i) {
-        log("flood line " + std::to_string(i + 1));
+        _log("flood line " + std::to_string(i + 1));
     }
     for (;;) {
         Clock::time_point now = Clock::now();
@@ -332,16 +332,16 @@ int Server::run() {
         }
         long long crashAfter = number("crash_after_ms", -1);
         if (crashAfter >= 0 && now - m_ready >= std::chrono::milliseconds(crashAfter)) {
-            crash();
+            _crash();
         }
-        flood(now);
+        _flood(now);
         std::vector<pollfd> fds;
         fds.push_back({m_inputOpen ? 0 : -1, POLLIN, 0});
         fds.push_back({m_listen, POLLIN, 0});
         for (const Player& player : m_players) {
             fds.push_back({player.fd, POLLIN, 0});
         }
-        int ready = poll(fds.data(), fds.size(), timeoutMs(now));
+        int ready = poll(fds.data(), fds.size(), _timeoutMs(now));
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -368,25 +368,25 @@ int Server::run() {
                     if (!line.empty() && line.back() == '\r') {
                         line.pop_back();
                     }
-                    command(line);
+                    _command(line);
                 }
             }
         }
         if (fds[1].revents != 0) {
-            accept();
+            _accept();
         }
         for (size_t i = m_players.size(); i-- > 0;) {
             if (fds[2 + i].revents != 0) {
-                readPlayer(m_players[i]);
+                _readPlayer(m_players[i]);
                 if (m_players[i].fd < 0) {
-                    dropPlayer(i, false);
+                    _dropPlayer(i, false);
                 }
             }
         }
     }
 }
 
-int Server::timeoutMs(Clock::time_point now) const {
+int Server::_timeoutMs(Clock::time_point now) const {
     if (number("flood_per_second", 0) > 0) {
         return 1;
     }
@@ -400,7 +400,7 @@ int Server::timeoutMs(Clock::time_point now) const {
     return 100;
 }
 
-void Server::flood(Clock::time_point now) {
+void Server::_flood(Clock::time_point now) {
     long long rate = number("flood_per_second", 0);
     if (rate <= 0) {
         return;
@@ -414,18 +414,18 @@ void Server::flood(Clock::time_point now) {
     // A bounded batch per pass keeps the console and the players served.
     for (int batch = 0; m_flooded < due && batch < 5000; ++batch) {
         ++m_flooded;
-        log("flood line " + std::to_string(m_flooded));
+        _log("flood line " + std::to_string(m_flooded));
     }
 }
 
-void Server::crash() {
+void Server::_crash() {
     std::string tail =
         unescaped(setting("crash_tail", "[Server thread/ERROR]: Encountered an unexpected exception"));
     std::fwrite(tail.data(), 1, tail.size(), stdout);
     quit(static_cast<int>(number("crash_code", 1)));
 }
 
-void Server::accept() {
+void Server::_accept() {
     sockaddr_storage peer{};
     socklen_t length = sizeof(peer);
     int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
@@ -457,7 +457,7 @@ void Server::accept() {
     m_players.push_back(player);
 }
 
-void Server::readPlayer(Player& player) {
+void Server::_readPlayer(Player& player) {
     char buffer[1024];
     ssize_t n = read(player.fd, buffer, sizeof(buffer));
     if (n <= 0) {
@@ -478,16 +478,16 @@ void Server::readPlayer(Player& player) {
         player.name.pop_back();
     }
     player.joined = true;
-    log("UUID of player " + player.name + " is 00000000-0000-0000-0000-000000000000",
-        "User Authenticator #1");
-    log(player.name + "[/" + player.address + "] logged in with entity id " + std::to_string(m_entity++) +
-        " at (-10.5, 64.0, 20.5)");
-    log(player.name + " joined the game");
+    _log("UUID of player " + player.name + " is 00000000-0000-0000-0000-000000000000",
+         "User Authenticator #1");
+    _log(player.name + "[/" + player.address + "] logged in with entity id " + std::to_string(m_entity++) +
+         " at (-10.5, 64.0, 20.5)");
+    _log(player.name + " joined the game");
     std::string welcome = "welcome " + player.name + "\n";
     send(player.fd, welcome.data(), welcome.size(), MSG_NOSIGNAL);
 }
 
-void Server::dropPlayer(size_t index, bool kicked) {
+void Server::_dropPlayer(size_t index, bool kicked) {
     Player player = m_players[index];
     m_players.erase(m_players.begin() + static_cast<long>(index));
     if (player.fd >= 0) {
@@ -497,29 +497,29 @@ void Server::dropPlayer(size_t index, bool kicked) {
         return;
     }
     if (kicked) {
-        log("Kicked " + player.name + " from the game");
+        _log("Kicked " + player.name + " from the game");
     } else {
-        log(player.name + " lost connection: Disconnected");
+        _log(player.name + " lost connection: Disconnected");
     }
-    log(player.name + " left the game");
+    _log(player.name + " left the game");
 }
 
-void Server::command(const std::string& line) {
+void Server::_command(const std::string& line) {
     std::string word = line.substr(0, line.find(' '));
     std::string rest = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
     if (line.empty()) {
         return;
     }
     if (word == "stop") {
-        log("Stopping server");
+        _log("Stopping server");
         if (number("ignore_stop", 0) != 0) {
             return;
         }
-        log("Saving worlds");
+        _log("Saving worlds");
         sleepMs(number("stop_delay_ms", 0));
         quit(0);
     } else if (word == "crash") {
-        crash();
+        _crash();
     } else if (word == "list") {
         std::string names;
         int online = 0;
@@ -528,10 +528,10 @@ void Server::command(const std::string& line) {
                 names += (online++ > 0 ? ", " : "") + player.name;
             }
         }
-        log("There are " + std::to_string(online) + "/20 players online:");
-        log(names);
+        _log("There are " + std::to_string(online) + "/20 players online:");
+        _log(names);
     } else if (word == "say") {
-        log("[Server] " + rest);
+        _log("[Server] " + rest);
     } else if (word == "tell") {
         std::string name = rest.substr(0, rest.find(' '));
         std::string text = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
@@ -541,18 +541,18 @@ void Server::command(const std::string& line) {
                 send(player.fd, message.data(), message.size(), MSG_NOSIGNAL);
             }
         }
-        log("You whisper to " + name + ": " + text);
+        _log("You whisper to " + name + ": " + text);
     } else if (word == "kick") {
         for (size_t i = 0; i < m_players.size(); ++i) {
             if (m_players[i].joined && m_players[i].name == rest) {
                 send(m_players[i].fd, "kicked\n", 7, MSG_NOSIGNAL);
-                dropPlayer(i, true);
+                _dropPlayer(i, true);
                 return;
             }
         }
-        log("That player cannot be found");
+        _log("That player cannot be found");
     } else {
-        log("Unknown command \"" + line + "\"");
+        _log("Unknown command \"" + line + "\"");
     }
 }
 
