@@ -1,704 +1,423 @@
-// Forward engine benchmark, on loopback, in one run:
-//  1. throughput of one relayed TCP connection (remote client -> stand-in
-//     tunnel server -> engine -> local sink) against a direct connection and
-//     against a plain 8 KiB poll relay;
-//  2. the round-trip time of a 64-byte ping-pong through the engine against
-//     direct;
-//  3. the engine's CPU time per GiB relayed;
-//  4. 100 concurrent relayed connections: total throughput, the engine
-//     process's memory, every byte checked.
-// The engine and the plain relay each run in a child process of their own, so
-// that their CPU time and memory are theirs alone. The stand-in tunnel server
-// is a minimal one with its own package code, fast enough not to be the
-// bottleneck.
+// Forward engine benchmark: every system of the comparison in one run, on
+// loopback, with the same clients and targets for all of them:
+//   direct       the client talks to the target itself;
+//   plain relay  one process, poll(), 8 KiB buffers (a naive relay);
+//   socat        one socat hop;
+//   socat x2     two chained socat hops (the engine path has two hops too);
+//   haproxy      haproxy in TCP mode with one thread;
+//   engine       the fast stand-in tunnel server (bench_TunnelStandIn) and
+//                the tunnel engine as the window runs it (a TCP forward
+//                through the facade), each a process of its own.
+// Figures: one stream each way, the relay's CPU time per GiB, 100 concurrent
+// connections, the round trip of 64 bytes (for the engine and haproxy also
+// with 100 and 400 idle relayed connections), the engine's resident memory at
+// 100 connections; then the engine's ratio to each peer and the goals.
+//
+// The relays run as child processes started by exec, each pinned to a core
+// of its own (the two hops of the two-hop systems to two cores); the clients
+// and targets run on the other cores. socat and haproxy are used when
+// installed (Debian: apt-get install socat haproxy); a missing one is left
+// out of the table.
+//
+// Usage: bench_ForwardBench [--mib N] [--rounds N] [--no-pin] [--cpus A,B]
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <random>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/Binary.h"
+#include "bench/forward/support/ChildProcess.h"
+#include "bench/forward/support/EchoServer.h"
+#include "bench/forward/support/LoopbackSockets.h"
+#include "bench/forward/support/StreamPattern.h"
+#include "bench/forward/support/StreamSink.h"
+#include "bench/forward/support/StreamSource.h"
 #include "core/String.h"
 #include "core/platform/ProcessInit.h"
-#include "net/URL.h"
 #include "net/socket/NetworkInit.h"
-#include "net/socket/SocketAddress.h"
-#include "net/socket/SocketEventSelector.h"
-#include "webtask/forward/TcpForwardChannel.h"
-#include "webtask/forward/TcpForwardChannelManager.h"
-#include "webtask/forward/TcpTunnelChannel.h"
+#include "webtask/task/GameForward.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::ChildProcess;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// ---- plain sockets -------------------------------------------------------
-
-int listenLoopback(int* port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd, 256);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    *port = ntohs(addr.sin_port);
-    return fd;
+double gbit(double bytes, double seconds) {
+    return seconds <= 0 ? 0.0 : bytes * 8 / seconds / 1e9;
 }
 
-int connectLoopback(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
+std::string selfPath() {
+    char path[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-void setNonBlocking(int fd) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+std::string besideSelf(const std::string& name) {
+    std::string self = selfPath();
+    return self.substr(0, self.rfind('/') + 1) + name;
 }
 
-bool sendAll(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        ssize_t w = send(fd, data, n, MSG_NOSIGNAL);
-        if (w <= 0) {
-            return false;
+std::string findProgram(const char* name) {
+    for (const char* dir :
+         {"/usr/bin/", "/usr/sbin/", "/usr/local/bin/", "/usr/local/sbin/", "/bin/", "/sbin/"}) {
+        std::string path = std::string(dir) + name;
+        if (access(path.c_str(), X_OK) == 0) {
+            return path;
         }
-        data += w;
-        n -= static_cast<size_t>(w);
     }
-    return true;
+    return std::string();
 }
 
-bool recvAll(int fd, char* data, size_t n) {
-    while (n > 0) {
-        ssize_t r = recv(fd, data, n, 0);
-        if (r <= 0) {
-            return false;
-        }
-        data += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
-
-// ---- checked byte streams ----------------------------------------------------
-
-// Stream s is a 4-byte id, then the block read cyclically from an offset of
-// its own; the sink compares with memcmp, so checking costs little.
-constexpr size_t BLOCK = 1 << 20;
-std::vector<char> g_block;
-
-size_t streamStart(uint32_t id) {
-    return (static_cast<size_t>(id) * 4099) % BLOCK;
-}
-
-void sendStream(int fd, uint32_t id, size_t total) {
-    sendAll(fd, reinterpret_cast<const char*>(&id), 4);
-    size_t off = streamStart(id);
-    while (total > 0) {
-        size_t n = std::min(total, std::min<size_t>(BLOCK - off, 256 * 1024));
-        if (!sendAll(fd, g_block.data() + off, n)) {
-            return;
-        }
-        total -= n;
-        off = (off + n) % BLOCK;
-    }
-}
-
-// Accepts `expected` streams and checks every byte; done() once all arrived.
-class Sink {
-public:
-    Sink(size_t perStream, int expected) : m_perStream(perStream), m_expected(expected) {
-        m_listener = listenLoopback(&m_port);
-        m_thread = std::thread([this] { _run(); });
-    }
-    ~Sink() {
-        m_stop = true;
-        m_thread.join();
-        close(m_listener);
-    }
-    int port() const { return m_port; }
-    bool done() const { return m_done.load(); }
-    bool allGood() const { return m_good.load() && m_done.load(); }
-    long long received() const { return m_received.load(); }
-
-private:
-    struct Stream {
-        int fd;
-        uint32_t id = 0;
-        int idBytes = 0;
-        size_t offset = 0;
-        size_t count = 0;
-    };
-    void _run() {
-        std::vector<Stream> streams;
-        std::vector<char> buf(256 * 1024);
-        int finished = 0;
-        while (!m_stop && finished < m_expected) {
-            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
-            for (auto& s : streams) {
-                fds.push_back({s.fd, static_cast<short>(s.fd >= 0 ? POLLIN : 0), 0});
-            }
-            if (poll(fds.data(), fds.size(), 50) <= 0) {
-                continue;
-            }
-            if (fds[0].revents & POLLIN) {
-                int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0) {
-                    streams.push_back(Stream{fd});
-                }
-            }
-            for (size_t i = 1; i < fds.size(); ++i) {
-                Stream& s = streams[i - 1];
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)) || s.fd < 0) {
-                    continue;
-                }
-                ssize_t n = recv(s.fd, buf.data(), buf.size(), 0);
-                if (n <= 0) {
-                    close(s.fd);
-                    s.fd = -1;
-                    continue;
-                }
-                const char* p = buf.data();
-                size_t left = static_cast<size_t>(n);
-                while (s.idBytes < 4 && left > 0) {
-                    reinterpret_cast<char*>(&s.id)[s.idBytes++] = *p++;
-                    --left;
-                    if (s.idBytes == 4) {
-                        s.offset = streamStart(s.id);
-                    }
-                }
-                m_received += static_cast<long long>(left);
-                s.count += left;
-                while (left > 0) {
-                    size_t k = std::min(left, BLOCK - s.offset);
-                    if (std::memcmp(p, g_block.data() + s.offset, k) != 0) {
-                        m_good = false;
-                    }
-                    p += k;
-                    left -= k;
-                    s.offset = (s.offset + k) % BLOCK;
-                }
-                if (s.count == m_perStream && s.idBytes == 4) {
-                    ++finished;
-                } else if (s.count > m_perStream) {
-                    m_good = false;
-                }
-            }
-        }
-        for (auto& s : streams) {
-            if (s.fd >= 0) {
-                close(s.fd);
-            }
-        }
-        m_done = finished == m_expected;
-    }
-
-    size_t m_perStream;
-    int m_expected;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_done{false};
-    std::atomic<bool> m_good{true};
-    std::atomic<long long> m_received{0};
-    std::thread m_thread;
-};
-
-// A blocking echo of one connection, for the ping-pong.
-class Echo {
-public:
-    Echo() {
-        m_listener = listenLoopback(&m_port);
-        m_thread = std::thread([this] {
-            int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            int on = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            char buf[4096];
-            for (;;) {
-                ssize_t n = recv(fd, buf, sizeof buf, 0);
-                if (n <= 0 || !sendAll(fd, buf, static_cast<size_t>(n))) {
-                    break;
-                }
-            }
-            close(fd);
-        });
-    }
-    ~Echo() {
-        m_thread.join();
-        close(m_listener);
-    }
-    int port() const { return m_port; }
-
-private:
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
-// ---- the stand-in tunnel server -------------------------------------------------
-
-void appendEntry(std::string& out, const char* key, const char* value, size_t n) {
-    out.append("\xDA\xDA\x00\x00", 4);
-    out.append(key);
-    out.push_back('\0');
-    int32_t len = static_cast<int32_t>(n);
-    out.append(reinterpret_cast<const char*>(&len), 4);
-    out.append(value, n);
-}
-
-// Keys given in the package order (ASCII order here).
-void appendPackage(std::string& out, std::initializer_list<std::pair<const char*, std::string>> entries,
-                   const char* data = nullptr, size_t dataLen = 0) {
-    size_t header = out.size();
-    out.append(4, '\0');
-    if (data != nullptr) {
-        appendEntry(out, "buffer", data, dataLen);
-    }
-    for (const auto& e : entries) {
-        appendEntry(out, e.first, e.second.data(), e.second.size());
-    }
-    int32_t total = static_cast<int32_t>(out.size() - header);
-    std::memcpy(&out[header], &total, 4);
-}
-
-using Values = std::map<std::string, std::string>;
-
-bool parsePackage(const char* p, size_t n, Values* out) {
-    size_t i = 0;
-    while (i + 4 <= n && std::memcmp(p + i, "\xDA\xDA\x00\x00", 4) == 0) {
-        const char* keyStart = p + i + 4;
-        const char* zero = static_cast<const char*>(std::memchr(keyStart, 0, n - i - 4));
-        if (zero == nullptr) {
-            return false;
-        }
-        size_t at = static_cast<size_t>(zero - p) + 1;
-        if (at + 4 > n) {
-            return false;
-        }
-        int32_t len;
-        std::memcpy(&len, p + at, 4);
-        if (len < 0 || at + 4 + static_cast<size_t>(len) > n) {
-            return false;
-        }
-        (*out)[std::string(keyStart, zero)] = std::string(p + at + 4, static_cast<size_t>(len));
-        i = at + 4 + static_cast<size_t>(len);
-    }
-    return true;
-}
-
-class StandInTunnelServer {
-public:
-    // Bytes of remote data per channel_send package.
-    static constexpr size_t CHUNK = 8192;
-
-    StandInTunnelServer() {
-        m_tunnelListener = listenLoopback(&m_tunnelPort);
-        m_publicListener = listenLoopback(&m_publicPort);
-        m_thread = std::thread([this] { _run(); });
-    }
-    ~StandInTunnelServer() {
-        m_stop = true;
-        m_thread.join();
-        close(m_tunnelListener);
-        close(m_publicListener);
-    }
-    int tunnelPort() const { return m_tunnelPort; }
-    int publicPort() const { return m_publicPort; }
-    bool bound() const { return m_bound.load(); }
-
-private:
-    struct Remote {
-        int fd = -1;
-        long long window = 0;
-        bool acked = false;
-        bool readEof = false;
-        bool shutdownPending = false;
-        std::string out;
-        size_t outPos = 0;
-        long long unacked = 0;
-    };
-
-    void _queue(std::initializer_list<std::pair<const char*, std::string>> entries,
-                const char* data = nullptr, size_t n = 0) {
-        appendPackage(m_tunnelOut, entries, data, n);
-    }
-    void _onPackage(const Values& v) {
-        auto get = [&](const char* k) {
-            auto it = v.find(k);
-            return it == v.end() ? std::string() : it->second;
-        };
-        std::string cmd = get("do");
-        long long cid = std::atoll(get("cid").c_str());
-        if (cmd == "bind" || cmd == "ping" || cmd == "unbind") {
-            _queue({{"code", "0"}, {"msg", "ok"}});
-            if (cmd == "bind") {
-                m_bound = true;
-            }
-            return;
-        }
-        auto it = m_remotes.find(cid);
-        if (it == m_remotes.end()) {
-            return;
-        }
-        Remote& r = it->second;
-        if (cmd == "channel_ack_connect") {
-            r.acked = get("connected") == "true";
-            if (r.acked) {
-                _queue({{"cid", std::to_string(cid)}, {"do", "channel_recv"}, {"length", "131072"}});
-            }
-        } else if (cmd == "channel_recv") {
-            r.window += std::atoll(get("length").c_str());
-        } else if (cmd == "channel_send") {
-            r.out += get("buffer");
-        } else if (cmd == "channel_shutdown") {
-            r.shutdownPending = true;
-        } else if (cmd == "channel_disconnect") {
-            close(r.fd);
-            m_remotes.erase(it);
-        }
-    }
-    void _readTunnel() {
-        char buf[256 * 1024];
-        ssize_t n = recv(m_tunnel, buf, sizeof buf, 0);
-        if (n <= 0) {
-            close(m_tunnel);
-            m_tunnel = -1;
-            return;
-        }
-        m_tunnelIn.append(buf, static_cast<size_t>(n));
-        size_t pos = 0;
-        while (m_tunnelIn.size() - pos >= 4) {
-            int32_t total;
-            std::memcpy(&total, m_tunnelIn.data() + pos, 4);
-            if (total < 4 || m_tunnelIn.size() - pos < static_cast<size_t>(total)) {
-                break;
-            }
-            Values v;
-            parsePackage(m_tunnelIn.data() + pos + 4, static_cast<size_t>(total) - 4, &v);
-            _onPackage(v);
-            pos += static_cast<size_t>(total);
-        }
-        m_tunnelIn.erase(0, pos);
-    }
-    void _run() {
-        long long nextCid = 1;
-        std::vector<char> buf(CHUNK);
-        while (!m_stop) {
-            std::vector<pollfd> fds;
-            fds.push_back({m_tunnelListener, POLLIN, 0});
-            fds.push_back({m_publicListener, POLLIN, 0});
-            fds.push_back(
-                {m_tunnel,
-                 static_cast<short>(
-                     m_tunnel < 0 ? 0 : POLLIN | (m_tunnelOut.size() > m_tunnelOutPos ? POLLOUT : 0)),
-                 0});
-            std::vector<long long> order;
-            bool tunnelFull = m_tunnelOut.size() - m_tunnelOutPos > 4 * 1024 * 1024;
-            for (auto& entry : m_remotes) {
-                Remote& r = entry.second;
-                short events = 0;
-                if (r.acked && !r.readEof && r.window > 0 && !tunnelFull) {
-                    events |= POLLIN;
-                }
-                if (r.out.size() > r.outPos || r.shutdownPending) {
-                    events |= POLLOUT;
-                }
-                fds.push_back({r.fd, events, 0});
-                order.push_back(entry.first);
-            }
-            if (poll(fds.data(), fds.size(), 20) <= 0) {
-                continue;
-            }
-            if (fds[0].revents & POLLIN) {
-                int fd = accept4(m_tunnelListener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0) {
-                    setNonBlocking(fd);
-                    m_tunnel = fd;
-                }
-            }
-            if ((fds[1].revents & POLLIN) && m_tunnel >= 0) {
-                int fd = accept4(m_publicListener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0) {
-                    setNonBlocking(fd);
-                    long long cid = nextCid++;
-                    m_remotes[cid].fd = fd;
-                    _queue({{"cid", std::to_string(cid)},
-                            {"do", "channel_connect"},
-                            {"orig_addr", "203.0.113." + std::to_string(cid % 250 + 1) + ":40000"}});
-                }
-            }
-            if (m_tunnel >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-                _readTunnel();
-            }
-            for (size_t i = 0; i < order.size(); ++i) {
-                auto it = m_remotes.find(order[i]);
-                if (it == m_remotes.end()) {
-                    continue;
-                }
-                Remote& r = it->second;
-                short rev = fds[i + 3].revents;
-                if ((rev & (POLLIN | POLLHUP)) && r.window > 0 && !r.readEof) {
-                    size_t want = static_cast<size_t>(std::min<long long>(r.window, CHUNK));
-                    ssize_t n = recv(r.fd, buf.data(), want, 0);
-                    if (n > 0) {
-                        r.window -= n;
-                        _queue({{"cid", std::to_string(order[i])}, {"do", "channel_send"}}, buf.data(),
-                               static_cast<size_t>(n));
-                    } else if (n == 0) {
-                        r.readEof = true;
-                        _queue({{"cid", std::to_string(order[i])}, {"do", "channel_shutdown"}});
-                    }
-                }
-                if (rev & POLLOUT) {
-                    if (r.out.size() > r.outPos) {
-                        ssize_t n =
-                            send(r.fd, r.out.data() + r.outPos, r.out.size() - r.outPos, MSG_NOSIGNAL);
-                        if (n > 0) {
-                            r.outPos += static_cast<size_t>(n);
-                            r.unacked += n;
-                            if (r.outPos == r.out.size()) {
-                                r.out.clear();
-                                r.outPos = 0;
-                            }
-                            if (r.unacked >= 8192) {
-                                _queue({{"cid", std::to_string(order[i])},
-                                        {"do", "channel_recv"},
-                                        {"length", std::to_string(r.unacked)}});
-                                r.unacked = 0;
-                            }
-                        }
-                    } else if (r.shutdownPending) {
-                        shutdown(r.fd, SHUT_WR);
-                        r.shutdownPending = false;
-                    }
-                }
-            }
-            if (m_tunnel >= 0 && m_tunnelOut.size() > m_tunnelOutPos) {
-                ssize_t n = send(m_tunnel, m_tunnelOut.data() + m_tunnelOutPos,
-                                 m_tunnelOut.size() - m_tunnelOutPos, MSG_NOSIGNAL);
-                if (n > 0) {
-                    m_tunnelOutPos += static_cast<size_t>(n);
-                }
-                if (m_tunnelOutPos == m_tunnelOut.size()) {
-                    m_tunnelOut.clear();
-                    m_tunnelOutPos = 0;
-                } else if (m_tunnelOutPos > (1 << 20)) {
-                    m_tunnelOut.erase(0, m_tunnelOutPos);
-                    m_tunnelOutPos = 0;
-                }
-            }
-        }
-        for (auto& entry : m_remotes) {
-            close(entry.second.fd);
-        }
-        if (m_tunnel >= 0) {
-            close(m_tunnel);
-        }
-    }
-
-    int m_tunnelListener = -1, m_publicListener = -1;
-    int m_tunnelPort = 0, m_publicPort = 0;
-    int m_tunnel = -1;
-    std::string m_tunnelIn, m_tunnelOut;
-    size_t m_tunnelOutPos = 0;
-    std::map<long long, Remote> m_remotes;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_bound{false};
-    std::thread m_thread;
-};
-
-// ---- the processes under test ---------------------------------------------------
-
-// The engine: one tunnel pass as a TCP forward task runs it, towards
-// 127.0.0.1:targetPort. Runs until killed.
-[[noreturn]] void runEngine(int serverPort, int targetPort) {
-    std::string server = "127.0.0.1:" + std::to_string(serverPort);
-    webtask::TcpTunnelChannel tunnel(qk::core::Binary(server.c_str()).toString(), qk::net::URL::empty());
-    webtask::TcpForwardChannelManager manager(tunnel.selector(), &tunnel);
-    qk::net::SocketAddress target(qk::net::IpAddress(0x7F000001u), static_cast<unsigned short>(targetPort));
-    tunnel.onChannelConnect = [&](long long cid, const qk::net::SocketAddress& peer) {
-        if (manager.create(cid, target, peer) == nullptr) {
-            tunnel.channelAckConnect(cid, false);
-        }
-    };
-    tunnel.onChannelSend = [&](long long cid, const qk::core::Binary& data) {
-        if (auto* c = manager.find(cid)) {
-            c->sendToLocal(data);
-        }
-    };
-    tunnel.onChannelRecv = [&](long long cid, int n) {
-        if (auto* c = manager.find(cid)) {
-            c->addSendCredit(n);
-        }
-    };
-    tunnel.onChannelShutdown = [&](long long cid) {
-        if (auto* c = manager.find(cid)) {
-            c->shutdown();
-        }
-    };
-    tunnel.onChannelDisconnect = [&](long long cid) {
-        if (auto* c = manager.find(cid)) {
-            c->disconnect();
-        }
-    };
-    if (!tunnel.bind(u"bench-key-0001")) {
-        _exit(3);
-    }
-    while (tunnel.isConnected()) {
-        tunnel.tick();
-        manager.update();
-    }
-    _exit(0);
-}
-
-// The baseline: a plain poll relay with 8 KiB reads, one connection.
-[[noreturn]] void runPlainRelay(int listenFd, int targetPort) {
-    int a = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    int b = connectLoopback(targetPort);
-    setNonBlocking(a);
-    setNonBlocking(b);
-    char buf[2][8192];
-    size_t len[2] = {0, 0}, pos[2] = {0, 0};
-    int fds[2] = {a, b};
-    for (;;) {
-        pollfd p[2];
-        for (int i = 0; i < 2; ++i) {
-            // Direction i: read fds[i], write fds[1 - i].
-            p[i].fd = fds[i];
-            p[i].events =
-                static_cast<short>((len[i] == 0 ? POLLIN : 0) | (len[1 - i] > pos[1 - i] ? POLLOUT : 0));
-            p[i].revents = 0;
-        }
-        if (poll(p, 2, 1000) < 0) {
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if ((p[i].revents & (POLLIN | POLLHUP)) && len[i] == 0) {
-                ssize_t n = recv(fds[i], buf[i], sizeof buf[i], 0);
-                if (n <= 0) {
-                    _exit(0);
-                }
-                len[i] = static_cast<size_t>(n);
-                pos[i] = 0;
-            }
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (len[i] > pos[i]) {
-                ssize_t n = send(fds[1 - i], buf[i] + pos[i], len[i] - pos[i], MSG_NOSIGNAL);
-                if (n > 0) {
-                    pos[i] += static_cast<size_t>(n);
-                }
-                if (pos[i] == len[i]) {
-                    len[i] = pos[i] = 0;
-                }
-            }
-        }
-    }
-    _exit(0);
-}
-
-struct ChildResult {
-    double cpuSeconds = 0;
-    long rssKiB = 0;
-    long hwmKiB = 0;
-};
-
-long statusField(pid_t pid, const char* field) {
-    std::string path = "/proc/" + std::to_string(pid) + "/status";
-    FILE* f = std::fopen(path.c_str(), "r");
+// Whether something listens on 127.0.0.1:port (read from /proc, so that the
+// check opens no connection a target would count).
+bool isListening(int port) {
+    FILE* f = std::fopen("/proc/net/tcp", "r");
     if (f == nullptr) {
-        return -1;
+        return false;
     }
-    char line[256];
-    long value = -1;
-    size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, field, n) == 0) {
-            value = std::atol(line + n + 1);
+    char line[512];
+    bool found = false;
+    unsigned want = static_cast<unsigned>(port);
+    while (!found && std::fgets(line, sizeof line, f)) {
+        unsigned ip = 0, localPort = 0, state = 0;
+        if (std::sscanf(line, " %*d: %x:%x %*x:%*x %x", &ip, &localPort, &state) == 3) {
+            found = localPort == want && state == 0x0A;
         }
     }
     std::fclose(f);
-    return value;
+    return found;
 }
 
-ChildResult finishChild(pid_t pid) {
-    ChildResult result;
-    result.rssKiB = statusField(pid, "VmRSS");
-    result.hwmKiB = statusField(pid, "VmHWM");
-    kill(pid, SIGKILL);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return result;
-}
-
-pid_t startEngine(StandInTunnelServer& server, int targetPort) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        runEngine(server.tunnelPort(), targetPort);
+bool waitListening(int port, int ms) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < deadline) {
+        if (isListening(port)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    while (!server.bound()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pid;
+    return false;
 }
 
-// Sends `streams` checked streams of `perStream` bytes to port and waits for
-// the sink; returns the seconds it took, or -1 when something was lost.
-double transfer(int port, Sink& sink, int streams, size_t perStream) {
+int freePort() {
+    int port = 0;
+    int fd = bench::listenLoopback(&port);
+    close(fd);
+    return port;
+}
+
+// ---- the roles this program plays in a child of its own ----
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onStop(int) {
+    g_stop = 1;
+}
+
+// The tunnel engine as the window runs it: one TCP forward through the
+// facade, towards 127.0.0.1:targetPort.
+int runEngine(int serverPort, int targetPort) {
+    qk::core::platform::initProcess();
+    qk::net::initNetwork();
+    std::signal(SIGTERM, onStop);
+    std::string server = "127.0.0.1:" + std::to_string(serverPort);
+    webtask::GameForward forward;
+    forward.start(qk::core::Binary(server.c_str()).toString(), u"bench-key-0001", targetPort);
+    while (g_stop == 0) {
+        pause();
+    }
+    forward.stop();
+    return 0;
+}
+
+// A naive relay: poll() over every connection each pass, 8 KiB buffers.
+int runPlainRelay(int targetPort) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int port = 0;
+    int listener = bench::listenLoopback(&port);
+    std::printf("port %d\n", port);
+    std::fflush(stdout);
+    struct Pair {
+        int fd[2];
+        char buf[2][8192];
+        size_t len[2] = {0, 0};
+        size_t pos[2] = {0, 0};
+        bool eof[2] = {false, false};
+    };
+    std::vector<std::unique_ptr<Pair>> pairs;
+    for (;;) {
+        std::vector<pollfd> fds{{listener, POLLIN, 0}};
+        for (auto& p : pairs) {
+            for (int i = 0; i < 2; ++i) {
+                // Side i reads into buffer i and writes buffer 1 - i.
+                short events = static_cast<short>((p->len[i] == 0 && !p->eof[i] ? POLLIN : 0) |
+                                                  (p->len[1 - i] > p->pos[1 - i] ? POLLOUT : 0));
+                fds.push_back({p->fd[i], events, 0});
+            }
+        }
+        if (poll(fds.data(), fds.size(), 1000) < 0) {
+            continue;
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            int a = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            int b = a < 0 ? -1 : bench::connectLoopback(targetPort);
+            if (b >= 0) {
+                bench::nonBlocking(b);
+                bench::noDelay(a);
+                auto pair = std::make_unique<Pair>();
+                pair->fd[0] = a;
+                pair->fd[1] = b;
+                pairs.push_back(std::move(pair));
+            } else if (a >= 0) {
+                close(a);
+            }
+        }
+        size_t index = 1;
+        std::vector<std::unique_ptr<Pair>> kept;
+        for (auto& p : pairs) {
+            bool dead = false;
+            for (int i = 0; i < 2; ++i, ++index) {
+                if (index < fds.size() && (fds[index].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+                    p->len[i] == 0 && !p->eof[i]) {
+                    ssize_t n = recv(p->fd[i], p->buf[i], sizeof p->buf[i], 0);
+                    if (n > 0) {
+                        p->len[i] = static_cast<size_t>(n);
+                        p->pos[i] = 0;
+                    } else if (n == 0) {
+                        p->eof[i] = true;
+                        shutdown(p->fd[1 - i], SHUT_WR);
+                    } else if (errno != EAGAIN) {
+                        dead = true;
+                    }
+                }
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (p->len[i] > p->pos[i]) {
+                    ssize_t n =
+                        send(p->fd[1 - i], p->buf[i] + p->pos[i], p->len[i] - p->pos[i], MSG_NOSIGNAL);
+                    if (n > 0) {
+                        p->pos[i] += static_cast<size_t>(n);
+                    } else if (n < 0 && errno != EAGAIN) {
+                        dead = true;
+                    }
+                    if (p->pos[i] == p->len[i]) {
+                        p->len[i] = p->pos[i] = 0;
+                    }
+                }
+            }
+            if (dead || (p->eof[0] && p->eof[1] && p->len[0] == 0 && p->len[1] == 0)) {
+                close(p->fd[0]);
+                close(p->fd[1]);
+            } else {
+                kept.push_back(std::move(p));
+            }
+        }
+        pairs.swap(kept);
+    }
+}
+
+// ---- the systems of the comparison ----
+
+enum class Kind { DIRECT, PLAIN, SOCAT, SOCAT2, HAPROXY, ENGINE };
+
+struct Options {
+    size_t mib = 1024;
+    int rounds = 20000;
+    bool pin = true;
+    int cpuA = -1;
+    int cpuB = -1;
+    std::string socat;
+    std::string haproxy;
+    std::string standIn;
+    std::string tempDir;
+};
+
+const char* nameOf(Kind kind) {
+    switch (kind) {
+    case Kind::DIRECT:
+        return "direct";
+    case Kind::PLAIN:
+        return "plain relay";
+    case Kind::SOCAT:
+        return "socat";
+    case Kind::SOCAT2:
+        return "socat x2";
+    case Kind::HAPROXY:
+        return "haproxy (1 thread)";
+    case Kind::ENGINE:
+        return "engine";
+    }
+    return "?";
+}
+
+// One running system between the client and a target.
+class System {
+public:
+    System(Kind kind, int targetPort, const Options& options) : m_kind(kind) {
+        int a = options.pin ? options.cpuA : -1;
+        int b = options.pin ? options.cpuB : -1;
+        std::string target = "TCP:127.0.0.1:" + std::to_string(targetPort) + ",nodelay";
+        switch (kind) {
+        case Kind::DIRECT:
+            m_port = targetPort;
+            break;
+        case Kind::PLAIN: {
+            m_measured.push_back(_start({selfPath(), "--role", "plain", std::to_string(targetPort)}, b));
+            std::string rest;
+            if (m_measured[0]->waitFor("port ", &rest, 5000)) {
+                m_port = std::atoi(rest.c_str());
+            }
+            break;
+        }
+        case Kind::SOCAT:
+            m_port = freePort();
+            m_measured.push_back(_start({options.socat, _socatListen(m_port), target}, b));
+            break;
+        case Kind::SOCAT2: {
+            m_port = freePort();
+            int middle = freePort();
+            m_measured.push_back(_start({options.socat, _socatListen(middle), target}, b));
+            waitListening(middle, 5000);
+            m_measured.push_back(_start(
+                {options.socat, _socatListen(m_port), "TCP:127.0.0.1:" + std::to_string(middle) + ",nodelay"},
+                a));
+            break;
+        }
+        case Kind::HAPROXY: {
+            m_port = freePort();
+            std::string config = options.tempDir + "/haproxy-" + std::to_string(m_port) + ".cfg";
+            FILE* f = std::fopen(config.c_str(), "w");
+            if (f != nullptr) {
+                std::fprintf(f,
+                             "global\n  nbthread 1\n  maxconn 4000\n"
+                             "defaults\n  mode tcp\n  timeout connect 5s\n  timeout client 120s\n"
+                             "  timeout server 120s\n  option tcp-smart-connect\n"
+                             "frontend in\n  bind 127.0.0.1:%d\n  default_backend out\n"
+                             "backend out\n  server target 127.0.0.1:%d\n",
+                             m_port, targetPort);
+                std::fclose(f);
+            }
+            m_measured.push_back(_start({options.haproxy, "-db", "-q", "-f", config}, b));
+            m_config = config;
+            break;
+        }
+        case Kind::ENGINE: {
+            m_helpers.push_back(_start({options.standIn}, a));
+            ChildProcess& standIn = *m_helpers[0];
+            std::string tunnel, entry;
+            if (!standIn.waitFor("tunnel port ", &tunnel, 5000) ||
+                !standIn.waitFor("public port ", &entry, 5000)) {
+                return;
+            }
+            m_measured.push_back(
+                _start({selfPath(), "--role", "engine", tunnel, std::to_string(targetPort)}, b));
+            std::string rest;
+            if (standIn.waitFor("bound", &rest, 10000)) {
+                m_port = std::atoi(entry.c_str());
+            }
+            return;
+        }
+        }
+        if (kind != Kind::DIRECT && m_port > 0 && !waitListening(m_port, 5000)) {
+            m_port = 0;
+        }
+    }
+    ~System() {
+        m_measured.clear();
+        m_helpers.clear();
+        if (!m_config.empty()) {
+            unlink(m_config.c_str());
+        }
+    }
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    // 0 when the system did not come up.
+    int port() const { return m_port; }
+    Kind kind() const { return m_kind; }
+    // CPU seconds of the relay processes (the engine alone, not the
+    // stand-in server; both socat hops).
+    double cpuSeconds() const {
+        double total = 0;
+        for (const auto& p : m_measured) {
+            p->settle(2000);
+            total += p->cpuSeconds();
+        }
+        return total;
+    }
+    long peakKiB() const { return m_measured.empty() ? 0 : m_measured.back()->peakKiB(); }
+    long residentKiB() const { return m_measured.empty() ? 0 : m_measured.back()->residentKiB(); }
+
+private:
+    static std::unique_ptr<ChildProcess> _start(const std::vector<std::string>& argv, int cpu) {
+        return std::make_unique<ChildProcess>(argv, cpu);
+    }
+    static std::string _socatListen(int port) {
+        return "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork,nodelay,backlog=4096";
+    }
+
+    Kind m_kind;
+    int m_port = 0;
+    std::vector<std::unique_ptr<ChildProcess>> m_measured;
+    std::vector<std::unique_ptr<ChildProcess>> m_helpers;
+    std::string m_config;
+};
+
+struct Figures {
+    double up = NAN;    // Gbit/s, one stream client -> target
+    double down = NAN;  // Gbit/s, one stream target -> client
+    double cpuUp = NAN; // relay CPU s per GiB
+    double cpuDown = NAN;
+    double many = NAN; // Gbit/s total, 100 connections
+    double rtt0 = NAN; // us
+    double rtt100 = NAN;
+    double rtt400 = NAN;
+    long manyPeakKiB = 0;
+    long manyRssKiB = 0;
+};
+
+// Sends the streams and waits for the sink; seconds, or -1 when bytes were
+// lost.
+double upload(int port, bench::StreamSink& sink, int streams, size_t perStream) {
     auto start = Clock::now();
     std::vector<std::thread> senders;
     for (int s = 0; s < streams; ++s) {
         senders.emplace_back([port, s, perStream] {
-            int fd = connectLoopback(port);
+            int fd = bench::connectLoopback(port);
             if (fd < 0) {
                 return;
             }
-            sendStream(fd, static_cast<uint32_t>(s), perStream);
+            uint32_t id = static_cast<uint32_t>(s);
+            bench::sendAll(fd, reinterpret_cast<const char*>(&id), sizeof id);
+            bench::sendPattern(fd, id, perStream);
+            shutdown(fd, SHUT_WR);
+            char byte;
+            while (recv(fd, &byte, 1, 0) > 0) {
+            }
             close(fd);
         });
     }
-    auto deadline = Clock::now() + std::chrono::seconds(120);
+    auto deadline = Clock::now() + std::chrono::seconds(300);
     while (!sink.done() && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     double seconds = secondsSince(start);
     for (auto& t : senders) {
@@ -707,23 +426,24 @@ double transfer(int port, Sink& sink, int streams, size_t perStream) {
     return sink.allGood() ? seconds : -1.0;
 }
 
-double gbit(size_t bytes, double seconds) {
-    return seconds <= 0 ? 0.0 : static_cast<double>(bytes) * 8 / seconds / 1e9;
-}
-
 double pingPong(int port, int rounds) {
-    int fd = connectLoopback(port);
+    int fd = bench::connectLoopback(port);
+    if (fd < 0) {
+        return NAN;
+    }
     char msg[64];
     std::memset(msg, 'p', sizeof msg);
-    for (int i = 0; i < 200; ++i) { // warm-up
-        if (!sendAll(fd, msg, 64) || !recvAll(fd, msg, 64)) {
-            return -1;
+    for (int i = 0; i < 500; ++i) {
+        if (!bench::sendAll(fd, msg, 64) || !bench::recvAll(fd, msg, 64)) {
+            close(fd);
+            return NAN;
         }
     }
     auto start = Clock::now();
     for (int i = 0; i < rounds; ++i) {
-        if (!sendAll(fd, msg, 64) || !recvAll(fd, msg, 64)) {
-            return -1;
+        if (!bench::sendAll(fd, msg, 64) || !bench::recvAll(fd, msg, 64)) {
+            close(fd);
+            return NAN;
         }
     }
     double us = secondsSince(start) * 1e6 / rounds;
@@ -731,110 +451,228 @@ double pingPong(int port, int rounds) {
     return us;
 }
 
+void measureSingle(Kind kind, const Options& o, Figures* f) {
+    size_t bytes = o.mib << 20;
+    double gib = static_cast<double>(bytes) / (1 << 30);
+    {
+        bench::StreamSink sink(bytes, 1);
+        System system(kind, sink.port(), o);
+        if (system.port() == 0) {
+            return;
+        }
+        double cpu0 = system.cpuSeconds();
+        double seconds = upload(system.port(), sink, 1, bytes);
+        f->up = seconds > 0 ? gbit(static_cast<double>(bytes), seconds) : NAN;
+        f->cpuUp = kind == Kind::DIRECT ? NAN : (system.cpuSeconds() - cpu0) / gib;
+    }
+    {
+        bench::StreamSource source;
+        System system(kind, source.port(), o);
+        if (system.port() == 0) {
+            return;
+        }
+        double cpu0 = system.cpuSeconds();
+        auto start = Clock::now();
+        bool good = bench::StreamSource::download(system.port(), 1, static_cast<uint32_t>(o.mib));
+        double seconds = secondsSince(start);
+        f->down = good ? gbit(static_cast<double>(bytes), seconds) : NAN;
+        f->cpuDown = kind == Kind::DIRECT ? NAN : (system.cpuSeconds() - cpu0) / gib;
+    }
+}
+
+void measureMany(Kind kind, const Options& o, Figures* f) {
+    const int streams = 100;
+    const size_t perStream = 8u << 20;
+    bench::StreamSink sink(perStream, streams);
+    System system(kind, sink.port(), o);
+    if (system.port() == 0) {
+        return;
+    }
+    double seconds = upload(system.port(), sink, streams, perStream);
+    f->many = seconds > 0 ? gbit(static_cast<double>(perStream) * streams, seconds) : NAN;
+    f->manyPeakKiB = system.peakKiB();
+    f->manyRssKiB = system.residentKiB();
+}
+
+void measureRoundTrips(Kind kind, const Options& o, bool withIdle, Figures* f) {
+    for (int idle : {0, 100, 400}) {
+        if (idle > 0 && !withIdle) {
+            break;
+        }
+        bench::EchoServer echo;
+        System system(kind, echo.port(), o);
+        if (system.port() == 0) {
+            return;
+        }
+        std::vector<int> idleFds;
+        for (int i = 0; i < idle; ++i) {
+            idleFds.push_back(bench::connectLoopback(system.port()));
+        }
+        // Relayed all the way: the target has accepted every one of them.
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (echo.accepted() < idle && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        double us = echo.accepted() >= idle ? pingPong(system.port(), o.rounds) : NAN;
+        (idle == 0 ? f->rtt0 : idle == 100 ? f->rtt100 : f->rtt400) = us;
+        for (int fd : idleFds) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+}
+
+std::string cell(double value, const char* format) {
+    if (std::isnan(value)) {
+        return "-";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+void printRatio(const char* what, double engine, double peer, const char* peerName, double goal,
+                bool higherIsBetter) {
+    if (std::isnan(engine) || std::isnan(peer) || peer == 0) {
+        return;
+    }
+    double ratio = engine / peer;
+    if (std::isnan(goal)) {
+        std::printf("  %-34s %6.2fx %s\n", what, ratio, peerName);
+        return;
+    }
+    bool met = higherIsBetter ? ratio >= goal : ratio <= goal;
+    std::printf("  %-34s %6.2fx %-22s (goal %s %.1fx: %s)\n", what, ratio, peerName,
+                higherIsBetter ? ">=" : "<=", goal, met ? "met" : "NOT met");
+}
+
+int usage(const char* program) {
+    std::fprintf(stderr, "usage: %s [--mib N] [--rounds N] [--no-pin] [--cpus A,B]\n", program);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "--role") == 0) {
+        if (std::strcmp(argv[2], "engine") == 0 && argc == 5) {
+            return runEngine(std::atoi(argv[3]), std::atoi(argv[4]));
+        }
+        if (std::strcmp(argv[2], "plain") == 0) {
+            return runPlainRelay(std::atoi(argv[3]));
+        }
+        return usage(argv[0]);
+    }
     qk::core::platform::initProcess();
-    qk::net::initNetwork();
-    // Optional argument: MiB of the single stream (1024 by default).
-    const size_t single = std::max<size_t>(argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024, 1) << 20;
-    const int many = 100;
-    const size_t perMany = 8ull * 1024 * 1024;
-    const int rounds = 20000;
-
-    g_block.resize(BLOCK);
-    std::mt19937 rng(7);
-    for (char& c : g_block) {
-        c = static_cast<char>(rng());
-    }
-
-    std::printf("forward benchmark on loopback (%zu MiB single stream, %d x %zu MiB concurrent)\n",
-                single >> 20, many, perMany >> 20);
-
-    // 1. Throughput.
-    double directSeconds, plainSeconds, engineSeconds, plainCpu = 0;
-    {
-        Sink sink(single, 1);
-        directSeconds = transfer(sink.port(), sink, 1, single);
-    }
-    {
-        Sink sink(single, 1);
-        int relayPort = 0;
-        int relayListener = listenLoopback(&relayPort);
-        pid_t pid = fork();
-        if (pid == 0) {
-            runPlainRelay(relayListener, sink.port());
+    Options o;
+    int cpus = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    o.cpuA = cpus >= 4 ? cpus - 2 : -1;
+    o.cpuB = cpus >= 4 ? cpus - 1 : -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mib") == 0 && i + 1 < argc) {
+            o.mib = std::max<size_t>(1, std::strtoull(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            o.rounds = std::max(100, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--no-pin") == 0) {
+            o.pin = false;
+        } else if (std::strcmp(argv[i], "--cpus") == 0 && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%d,%d", &o.cpuA, &o.cpuB) != 2) {
+                return usage(argv[0]);
+            }
+        } else {
+            return usage(argv[0]);
         }
-        close(relayListener);
-        plainSeconds = transfer(relayPort, sink, 1, single);
-        plainCpu = finishChild(pid).cpuSeconds;
     }
-    ChildResult engineSingle;
-    {
-        Sink sink(single, 1);
-        StandInTunnelServer server;
-        pid_t pid = startEngine(server, sink.port());
-        engineSeconds = transfer(server.publicPort(), sink, 1, single);
-        engineSingle = finishChild(pid);
-    }
-    std::printf("throughput, one connection:\n");
-    std::printf("  direct loopback        %8.2f Gbit/s%s\n", gbit(single, directSeconds),
-                directSeconds < 0 ? "  (LOST BYTES)" : "");
-    std::printf("  plain 8 KiB poll relay %8.2f Gbit/s%s\n", gbit(single, plainSeconds),
-                plainSeconds < 0 ? "  (LOST BYTES)" : "");
-    std::printf("  through the engine     %8.2f Gbit/s%s  (%.0f%% of the plain relay)\n",
-                gbit(single, engineSeconds), engineSeconds < 0 ? "  (LOST BYTES)" : "",
-                plainSeconds > 0 && engineSeconds > 0 ? 100.0 * plainSeconds / engineSeconds : 0.0);
-    double gib = static_cast<double>(single) / (1 << 30);
-    std::printf("engine CPU time: %.3f s for %.2f GiB = %.3f s per GiB (the plain relay: %.3f s per GiB)\n",
-                engineSingle.cpuSeconds, gib, engineSingle.cpuSeconds / gib, plainCpu / gib);
-
-    // 2. Round trips.
-    double directUs, engineUs, engineRttCpuUs = 0;
-    {
-        Echo echo;
-        directUs = pingPong(echo.port(), rounds);
-    }
-    {
-        Echo echo;
-        StandInTunnelServer server;
-        pid_t pid = startEngine(server, echo.port());
-        engineUs = pingPong(server.publicPort(), rounds);
-        engineRttCpuUs = finishChild(pid).cpuSeconds * 1e6 / rounds;
-    }
-    double plainUs;
-    {
-        // One plain relay hop, to show what an extra process on the path
-        // costs by itself.
-        Echo echo;
-        int relayPort = 0;
-        int relayListener = listenLoopback(&relayPort);
-        pid_t pid = fork();
-        if (pid == 0) {
-            runPlainRelay(relayListener, echo.port());
+    o.pin = o.pin && o.cpuA >= 0 && o.cpuB >= 0 && o.cpuA != o.cpuB;
+    if (o.pin) {
+        // The clients and targets keep off the relays' cores.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int c = 0; c < cpus; ++c) {
+            if (c != o.cpuA && c != o.cpuB) {
+                CPU_SET(c, &set);
+            }
         }
-        close(relayListener);
-        plainUs = pingPong(relayPort, rounds);
-        finishChild(pid);
+        sched_setaffinity(0, sizeof set, &set);
     }
-    std::printf("64-byte ping-pong, %d rounds: direct %.1f us, through the engine %.1f us, added %.1f us\n",
-                rounds, directUs, engineUs, engineUs - directUs);
-    std::printf("  engine CPU per round trip %.1f us (warm-up and start included)\n", engineRttCpuUs);
-    std::printf("  (that path has two extra hops, the stand-in tunnel server and the engine;\n"
-                "   one plain relay hop alone adds %.1f us)\n",
-                plainUs - directUs);
+    o.socat = findProgram("socat");
+    o.haproxy = findProgram("haproxy");
+    o.standIn = besideSelf("bench_TunnelStandIn");
+    char dir[] = "/tmp/qk-forward-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        return 1;
+    }
+    o.tempDir = dir;
+    bench::patternBlock();
 
-    // 3. Many connections.
-    {
-        Sink sink(perMany, many);
-        StandInTunnelServer server;
-        pid_t pid = startEngine(server, sink.port());
-        double seconds = transfer(server.publicPort(), sink, many, perMany);
-        ChildResult result = finishChild(pid);
-        std::printf("%d concurrent connections: %.2f Gbit/s total, every byte checked: %s\n", many,
-                    gbit(perMany * many, seconds), seconds > 0 ? "yes" : "NO (bytes lost or late)");
-        std::printf("  engine memory: %ld KiB resident at the end, %ld KiB peak; CPU %.3f s\n", result.rssKiB,
-                    result.hwmKiB, result.cpuSeconds);
+    std::vector<Kind> kinds{Kind::DIRECT, Kind::PLAIN};
+    if (!o.socat.empty()) {
+        kinds.push_back(Kind::SOCAT);
+        kinds.push_back(Kind::SOCAT2);
     }
+    if (!o.haproxy.empty()) {
+        kinds.push_back(Kind::HAPROXY);
+    }
+    kinds.push_back(Kind::ENGINE);
+
+    std::printf("forward benchmark on loopback: one stream of %zu MiB each way, 100 x 8 MiB concurrent, "
+                "%d round trips of 64 bytes\n",
+                o.mib, o.rounds);
+    if (o.pin) {
+        std::printf("relays pinned: one-hop systems on CPU %d, two-hop systems on CPUs %d and %d\n", o.cpuB,
+                    o.cpuA, o.cpuB);
+    }
+    if (o.socat.empty() || o.haproxy.empty()) {
+        std::printf("not installed, left out: %s%s (apt-get install socat haproxy)\n",
+                    o.socat.empty() ? "socat " : "", o.haproxy.empty() ? "haproxy" : "");
+    }
+    std::map<Kind, Figures> figures;
+    for (Kind kind : kinds) {
+        Figures& f = figures[kind];
+        measureSingle(kind, o, &f);
+        measureMany(kind, o, &f);
+        measureRoundTrips(kind, o, kind == Kind::ENGINE || kind == Kind::HAPROXY, &f);
+        std::fprintf(stderr, "  measured %s\n", nameOf(kind));
+    }
+
+    std::printf("\n%-20s %9s %9s %9s %9s %10s %9s %9s %9s\n", "system", "up Gb/s", "down Gb/s", "CPU s/GiB",
+                "(down)", "100c Gb/s", "rtt us", "rtt+100", "rtt+400");
+    for (Kind kind : kinds) {
+        const Figures& f = figures[kind];
+        std::printf("%-20s %9s %9s %9s %9s %10s %9s %9s %9s\n", nameOf(kind), cell(f.up, "%.2f").c_str(),
+                    cell(f.down, "%.2f").c_str(), cell(f.cpuUp, "%.2f").c_str(),
+                    cell(f.cpuDown, "%.2f").c_str(), cell(f.many, "%.2f").c_str(),
+                    cell(f.rtt0, "%.1f").c_str(), cell(f.rtt100, "%.1f").c_str(),
+                    cell(f.rtt400, "%.1f").c_str());
+    }
+    const Figures& e = figures[Kind::ENGINE];
+    std::printf("\nengine memory at 100 connections: %ld KiB resident at the end, %ld KiB peak "
+                "(goal <= 8192 KiB: %s)\n",
+                e.manyRssKiB, e.manyPeakKiB, e.manyPeakKiB > 0 && e.manyPeakKiB <= 8192 ? "met" : "NOT met");
+    std::printf("engine ratios:\n");
+    for (Kind peer : kinds) {
+        if (peer == Kind::ENGINE) {
+            continue;
+        }
+        const Figures& p = figures[peer];
+        std::string name = std::string("to ") + nameOf(peer);
+        double streamGoal = peer == Kind::SOCAT2 ? 1.0 : NAN;
+        printRatio("one stream up", e.up, p.up, name.c_str(), streamGoal, true);
+        printRatio("one stream down", e.down, p.down, name.c_str(), streamGoal, true);
+        if (peer != Kind::DIRECT) {
+            double cpuGoal = peer == Kind::SOCAT ? 1.0 : NAN;
+            printRatio("CPU per GiB up", e.cpuUp, p.cpuUp, name.c_str(), cpuGoal, false);
+            printRatio("CPU per GiB down", e.cpuDown, p.cpuDown, name.c_str(), cpuGoal, false);
+        }
+        printRatio("100 connections", e.many, p.many, name.c_str(), peer == Kind::HAPROXY ? 1.0 : NAN, true);
+        printRatio("round trip", e.rtt0, p.rtt0, name.c_str(), NAN, false);
+    }
+    printRatio("round trip, 400 idle / none", e.rtt400, e.rtt0, "", 1.1, false);
+    printRatio("round trip, 100 idle / none", e.rtt100, e.rtt0, "", NAN, false);
+    std::printf(
+        "(goals: one stream >= 1.0x socat x2 both ways; CPU per GiB <= 1.0x socat; 100 connections >= "
+        "1.0x haproxy; 400 idle <= 1.1x none; memory <= 8 MiB)\n");
+    rmdir(dir);
     return 0;
 }
