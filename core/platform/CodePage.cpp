@@ -352,6 +352,54 @@ int multiByteToWideChar(CodePage codePage, const char* src, int srcLength, char1
     return decodeLegacy(charset, src, n, dst, dstCapacity);
 }
 
+int charsetToWideChar(const char* charset, const char* src, int srcLength, char16_t* dst, int dstCapacity) {
+    if (dst == nullptr || dstCapacity < 1 || charset == nullptr) {
+        return 0;
+    }
+    int n = src == nullptr || srcLength <= 0 ? 0 : bytesBeforeZero(src, srcLength);
+    if (n == 0 || usesUtf8Codec(charset)) {
+        return decodeUtf8(reinterpret_cast<const unsigned char*>(src), n, dst, dstCapacity);
+    }
+    return decodeLegacy(charset, src, n, dst, dstCapacity);
+}
+
+bool isWellFormedUtf8(const char* src, int srcLength) {
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    int i = 0;
+    while (i < srcLength) {
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int follow = 0;
+        unsigned low = 0x80;
+        unsigned high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            follow = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            follow = 2;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            follow = 3;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= follow; ++k) {
+            if (i + k >= srcLength || s[i + k] < low || s[i + k] > high) {
+                return false;
+            }
+            low = 0x80;
+            high = 0xBF;
+        }
+        i += follow + 1;
+    }
+    return true;
+}
+
 int wideCharToMultiByte(CodePage codePage, const char16_t* src, int srcLength, char* dst, int dstCapacity) {
     if (dst == nullptr || dstCapacity < 1) {
         return 0;

@@ -25,6 +25,13 @@ int multiByteToWideChar(CodePage codePage, const char* src, int srcLength, char1
 // for the locale charsets.
 int wideCharToMultiByte(CodePage codePage, const char16_t* src, int srcLength, char* dst, int dstCapacity);
 
+// Decodes bytes in the charset of that iconv name ("GB18030"), whatever the
+// locale, with the conventions of multiByteToWideChar; 0 also for a charset
+// iconv does not know. A UTF-8 name uses our own codec.
+int charsetToWideChar(const char* charset, const char* src, int srcLength, char16_t* dst, int dstCapacity);
+// Whether the bytes are well-formed UTF-8 (shortest forms, no surrogates,
+// nothing above U+10FFFF); a zero byte counts as a character.
+bool isWellFormedUtf8(const char* src, int srcLength);
 // Tests only: makes ANSI and OEM use this charset (an iconv name such as
 // "GBK"); nullptr goes back to the locale's. Not to be called while other
 // threads convert.
