@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/String.h"
+
+// The texts of the console view, decided without a widget: the program's
+// notices, one server line as the HTML that the view appends, and what is
+// kept when the view has grown past its cap. Pure functions; any thread.
+class ConsoleText {
+public:
+    // The view holds about this many lines; past it the oldest tenth goes.
+    static constexpr int MAX_LINES = 4096;
+
+    // "[控制台] " + text: shown bold, since it holds "控制台".
+    static qk::core::String notice(const qk::core::String& text);
+    // The line escaped ("&", the double quote, "<", ">") so that server text
+    // always shows as plain text, wrapped by what the unescaped line holds:
+    // "控制台" bold, else "ERROR" red, else "WARN" orange, else a plain span.
+    static qk::core::String lineHtml(const qk::core::String& line);
+    // What the view keeps of its whole plain text once it is over the cap:
+    // the last tenth-less part, trimmed, from the first whole line on
+    // (nothing when no line break is left).
+    static qk::core::String keptTail(const qk::core::String& plainText);
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/String.h"
+
+// The console commands the program builds from outside text (player names,
+// table texts). The launcher ends every command with CR LF, so a line break
+// inside one would make it two commands: a name holding "\r" could smuggle
+// an "op" after the "tell". Each builder therefore gives the empty text,
+// meaning "send nothing", when an argument holds a control unit. Any thread.
+class ServerCommand {
+public:
+    // No unit below 0x20 and no 0x7F.
+    static bool isSafeArgument(const qk::core::String& text);
+    // "tell " + name + " " + message.
+    static qk::core::String tell(const qk::core::String& name, const qk::core::String& message);
+    // "kick " + name.
+    static qk::core::String kick(const qk::core::String& name);
+};
