@@ -57,7 +57,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         global active, peak
-        path = urlsplit(self.path).path
+        # The request line arrives as Latin-1; a path sent as raw UTF-8 bytes
+        # (as our client sends non-ASCII names) is UTF-8 again here.
+        path = urlsplit(self.path.encode("latin-1").decode("utf-8", "replace")).path
         with lock:
             requests[path] = requests.get(path, 0) + 1
             ranges.setdefault(path, []).append(self.headers.get("Range", "-"))
