@@ -8,7 +8,8 @@ root=$(pwd)
 jobs=$(nproc)
 
 scripts/deps.sh cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev nlohmann-json3-dev python3 locales unzip qt6-base-dev fonts-wqy-microhei tinyproxy
+  libbenchmark-dev nlohmann-json3-dev python3 locales unzip qt6-base-dev fonts-wqy-microhei tinyproxy \
+  default-jdk-headless
 
 configure() { # <build dir> <cmake options...>
   local dir=$1; shift

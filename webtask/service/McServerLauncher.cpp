@@ -57,7 +57,8 @@ bool McServerLauncher::start(const String& jarPath, const String& jarParams) {
     info.commandLine = commandLine(m_commandPrefix, jarPath, jarParams);
     info.arguments = m_prefixArguments;
     info.arguments.append(u"-jar");
-    info.arguments.append(jarPath);
+    // A path from a setting written elsewhere may hold "\" separators.
+    info.arguments.append(qk::core::Path::normalize(jarPath));
     info.arguments.append(u"nogui");
     for (const String& parameter : qk::core::Path::splitCommandLine(jarParams)) {
         info.arguments.append(parameter);

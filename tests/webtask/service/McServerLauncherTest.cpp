@@ -1,5 +1,6 @@
 #include "webtask/service/McServerLauncher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -43,6 +44,12 @@ protected:
         arguments.append(toCoreString(options));
         launcher->setCommandPrefix(
             String(u"\"") + toCoreString(m_java) + u"\" " + toCoreString(options) + u" ", arguments);
+    }
+
+    // The server jar with the prefix of usePrefix.
+    bool startServer(McServerLauncher* launcher) {
+        usePrefix(launcher);
+        return launcher->start(toCoreString(m_jar), u"");
     }
 
     // Lines as they come, until one contains the text (or 10 s pass).
@@ -126,6 +133,18 @@ TEST_F(McServerLauncherTest, RunsTheJarInItsFolderWithEachArgumentWhole) {
     EXPECT_NE(recorded().find("cwd:" + m_sandbox.file("my server") + "\n"), std::string::npos);
 }
 
+TEST_F(McServerLauncherTest, AJarPathWithBackslashesNamesTheSameFile) {
+    configure("");
+    std::string written = m_jar;
+    std::replace(written.begin(), written.end(), '/', '\\');
+    McServerLauncher launcher(u"");
+    usePrefix(&launcher);
+    ASSERT_TRUE(launcher.start(toCoreString(written), u""));
+    readUntil(&launcher, READY);
+    EXPECT_NE(recorded().find("arg:-jar\narg:" + m_jar + "\n"), std::string::npos) << recorded();
+    EXPECT_NE(recorded().find("cwd:" + m_sandbox.file("server") + "\n"), std::string::npos);
+}
+
 TEST_F(McServerLauncherTest, APrefixGivenAsTextIsSplitAtBlanksOutsideQuotes) {
     configure("");
     const std::string home = m_sandbox.file("Program Files/jre");
@@ -140,8 +159,7 @@ TEST_F(McServerLauncherTest, APrefixGivenAsTextIsSplitAtBlanksOutsideQuotes) {
 TEST_F(McServerLauncherTest, StartIsRefusedWhileTheServerRuns) {
     configure("");
     McServerLauncher launcher(u"");
-    usePrefix(&launcher);
-    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    ASSERT_TRUE(startServer(&launcher));
     const int pid = launcher.pid();
     EXPECT_FALSE(launcher.start(toCoreString(m_jar), u""));
     EXPECT_EQ(launcher.pid(), pid);
@@ -152,8 +170,7 @@ TEST_F(McServerLauncherTest, StartIsRefusedWhileTheServerRuns) {
 TEST_F(McServerLauncherTest, OutputComesALineAtATimeTrimmed) {
     configure("crash_after_ms=0\ncrash_tail=   abc  \\r\\ndef\n");
     McServerLauncher launcher(u"");
-    usePrefix(&launcher);
-    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    ASSERT_TRUE(startServer(&launcher));
     const std::vector<std::string> lines = readUntil(&launcher, "abc");
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.front().find("]: Starting minecraft server version 1.7.10"), std::string::npos);
@@ -169,8 +186,7 @@ TEST_F(McServerLauncherTest, OutputComesALineAtATimeTrimmed) {
 TEST_F(McServerLauncherTest, ANewRunDoesNotInheritTheLastRunsUnfinishedLine) {
     configure("crash_after_ms=0\ncrash_tail=half a line\n");
     McServerLauncher launcher(u"");
-    usePrefix(&launcher);
-    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    ASSERT_TRUE(startServer(&launcher));
     readUntil(&launcher, READY);
     ASSERT_TRUE(qk::test::waitFor([&] { return !launcher.isRunning(); }));
     // Drain what the pipe still holds, "half a line" among it.
@@ -191,8 +207,7 @@ TEST_F(McServerLauncherTest, CommandsGoInTheOemCodePageEndedByCrLf) {
     qk::core::platform::setLegacyCharset("GBK");
     {
         McServerLauncher launcher(u"");
-        usePrefix(&launcher);
-        ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+        ASSERT_TRUE(startServer(&launcher));
         readUntil(&launcher, READY);
         launcher.writeLine(u"say 你好");
         launcher.writeLine(u"");
@@ -210,8 +225,7 @@ TEST_F(McServerLauncherTest, CommandsGoInTheOemCodePageEndedByCrLf) {
 TEST_F(McServerLauncherTest, StopEndsTheServerAndLaterWritesAreHarmless) {
     configure("");
     McServerLauncher launcher(u"");
-    usePrefix(&launcher);
-    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    ASSERT_TRUE(startServer(&launcher));
     readUntil(&launcher, READY);
     launcher.writeLine(u"stop");
     EXPECT_TRUE(contains(readUntil(&launcher, "Saving worlds"), "Stopping server"));
@@ -238,8 +252,7 @@ TEST_F(McServerLauncherTest, ThePortOfAnIpv4OrIpv6ListenerIsFound) {
     for (const Case& c : cases) {
         configure(c.settings);
         McServerLauncher launcher(u"");
-        usePrefix(&launcher);
-        ASSERT_TRUE(launcher.start(toCoreString(m_jar), u"")) << c.name;
+        ASSERT_TRUE(startServer(&launcher)) << c.name;
         const int port = announcedPort(readUntil(&launcher, READY));
         ASSERT_GT(port, 0) << c.name;
         EXPECT_EQ(launcher.probeListenPort(), port) << c.name;
@@ -252,8 +265,7 @@ TEST_F(McServerLauncherTest, ThePortOfAnIpv4OrIpv6ListenerIsFound) {
 TEST_F(McServerLauncherTest, BeforeTheServerListensThereIsNoPort) {
     configure("start_delay_ms=3000\n");
     McServerLauncher launcher(u"");
-    usePrefix(&launcher);
-    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    ASSERT_TRUE(startServer(&launcher));
     readUntil(&launcher, "Default game type");
     EXPECT_EQ(launcher.getPort(), -1);
     const int port = announcedPort(readUntil(&launcher, READY));
@@ -263,8 +275,7 @@ TEST_F(McServerLauncherTest, BeforeTheServerListensThereIsNoPort) {
 TEST_F(McServerLauncherTest, ARestartedServerGetsItsNewPort) {
     configure("");
     McServerLauncher launcher(u"");
-    usePrefix(&launcher);
-    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    ASSERT_TRUE(startServer(&launcher));
     const int first = announcedPort(readUntil(&launcher, READY));
     ASSERT_EQ(launcher.getPort(), first);
     launcher.terminate();
@@ -282,8 +293,7 @@ TEST_F(McServerLauncherTest, TerminateAndTheDestructorKillTheServerAndLeaveNoZom
     int pid = -1;
     {
         McServerLauncher launcher(u"");
-        usePrefix(&launcher);
-        ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+        ASSERT_TRUE(startServer(&launcher));
         readUntil(&launcher, READY);
         pid = launcher.pid();
         launcher.terminate();
@@ -302,8 +312,7 @@ TEST_F(McServerLauncherTest, TerminateAndTheDestructorKillTheServerAndLeaveNoZom
 TEST_F(McServerLauncherTest, AFloodOfLinesArrivesWholeAndInOrder) {
     configure("flood_lines=20000\n");
     McServerLauncher launcher(u"");
-    usePrefix(&launcher);
-    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    ASSERT_TRUE(startServer(&launcher));
     const std::vector<std::string> lines = readUntil(&launcher, "flood line 20000");
     int expected = 1;
     for (const std::string& line : lines) {
