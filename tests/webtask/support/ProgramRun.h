@@ -5,6 +5,7 @@
 // limit is killed and reported with exit code -1, so a hang fails the test.
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,33 @@
 #include <unistd.h>
 
 namespace qk::test {
+
+// The argument vector for execv, built before the fork: a forked child of a
+// threaded process should allocate as little as it can.
+inline std::vector<char*> childArgv(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// In the forked child: sets the variables (an empty value unsets the
+// variable) and runs the program; exit code 127 when it cannot.
+[[noreturn]] inline void execChild(const std::string& program, std::vector<char*>& argv,
+                                   const std::vector<std::pair<std::string, std::string>>& env) {
+    for (const auto& [name, value] : env) {
+        if (value.empty()) {
+            unsetenv(name.c_str());
+        } else {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
 
 struct ProgramRun {
     // The exit code; -1 when it was killed at the limit or could not start.
@@ -39,25 +67,12 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
         ::close(out[1]);
         return run;
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = childArgv(program, args);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
         dup2(err[1], 2);
-        for (const auto& [name, value] : env) {
-            if (value.empty()) {
-                unsetenv(name.c_str());
-            } else {
-                setenv(name.c_str(), value.c_str(), 1);
-            }
-        }
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execChild(program, argv, env);
     }
     ::close(out[1]);
     ::close(err[1]);
