@@ -1,0 +1,24 @@
+#include "ui/PlayerGreeting.h"
+
+#include "ui/FormatDuration.h"
+#include "webtask/util/IpLib.h"
+
+using qk::core::String;
+using qk::core::Strings;
+
+String PlayerGreeting::welcome(const String& name) {
+    return u"- 欢迎您, " + name + u"!";
+}
+
+Strings PlayerGreeting::lastSession(const webtask::Player& before, const webtask::IpLib& ipLib) {
+    const String ip = before.ip.toString();
+    Strings lines;
+    lines.append(String(u"- 上次登录提示"));
+    lines.append(u"- 进入: " + before.login_time.toString());
+    lines.append(u"- 退出: " + before.logout_time.toString());
+    lines.append(u"- 时长: " + formatDuration(before.logout_time.seconds() - before.login_time.seconds()));
+    lines.append(u"- 累计: " + formatDuration(before.online_time));
+    lines.append(u"- 地址: " + ip);
+    lines.append(u"- 位置: " + ipLib.lookup(ip));
+    return lines;
+}

@@ -1,0 +1,36 @@
+#include "ui/PlayerRow.h"
+
+#include "ui/FormatDuration.h"
+#include "ui/PlayerRoster.h"
+#include "webtask/util/IpLib.h"
+
+using qk::core::String;
+
+PlayerRow PlayerRow::of(const webtask::Player& player, const webtask::IpLib& ipLib) {
+    PlayerRow row;
+    row.name = player.name;
+    if (PlayerRoster::isOnline(player)) {
+        row.status = u"在线";
+    }
+    row.ip = player.ip.toString();
+    row.location = ipLib.lookup(row.ip);
+    row.playTime = formatDuration(player.online_time);
+    row.playTimeTip =
+        u"最近登录：" + player.login_time.toString() + u"\r\n最近退出：" + player.logout_time.toString();
+    return row;
+}
+
+const String& PlayerRow::column(int index) const {
+    switch (index) {
+    case 0:
+        return name;
+    case 1:
+        return status;
+    case 2:
+        return ip;
+    case 3:
+        return location;
+    default:
+        return playTime;
+    }
+}

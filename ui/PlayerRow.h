@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/String.h"
+#include "webtask/model/Player.h"
+
+namespace webtask {
+class IpLib;
+}
+
+// One row of the players table, as plain texts. A pure value; any thread.
+struct PlayerRow {
+    // The columns "名字", "状态", "IP", "位置", "历史在线".
+    static constexpr int COLUMNS = 5;
+
+    qk::core::String name;
+    // "在线" or empty.
+    qk::core::String status;
+    qk::core::String ip;
+    qk::core::String location;
+    qk::core::String playTime;
+    // The play-time cell's tooltip: the last login and logout.
+    qk::core::String playTimeTip;
+
+    static PlayerRow of(const webtask::Player& player, const webtask::IpLib& ipLib);
+    const qk::core::String& column(int index) const;
+};
