@@ -11,6 +11,7 @@ void FramelessDialog::adoptParent(QWidget* banner) {
     m_banner = banner;
     QWidget* parent = parentWidget();
     if (parent == nullptr) {
+        setStyleSheet(property(FORM_STYLE_SHEET).toString());
         return;
     }
     setStyleSheet(parent->styleSheet());

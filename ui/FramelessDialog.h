@@ -12,6 +12,13 @@ class FramelessDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // The dynamic property of a dialog form that holds the form's own style
+    // sheet. The form must not set its sheet as "styleSheet": with Qt 6.4 a
+    // sheet that is on the dialog while its labels are made stays stuck on
+    // their parents (the title strip kept the form's colour whatever sheet
+    // came later), so the sheet is set only here, after the form is built.
+    static constexpr char FORM_STYLE_SHEET[] = "formStyleSheet";
+
     explicit FramelessDialog(QWidget* parent);
 
     // The place of a dialog centred on its parent: parent x + parent width /
@@ -21,7 +28,8 @@ public:
 protected:
     // Called by the subclass once its form is built. The banner is the strip
     // whose presses move the window (null: no move). With a parent, its
-    // style sheet replaces the form's own and the dialog is centred on it.
+    // style sheet replaces the form's own and the dialog is centred on it;
+    // without one the form's own sheet (FORM_STYLE_SHEET) is set.
     void adoptParent(QWidget* banner);
 
     void mousePressEvent(QMouseEvent* event) override;

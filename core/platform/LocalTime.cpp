@@ -6,6 +6,8 @@
 
 #include <time.h>
 
+#include "core/platform/Clock.h"
+
 namespace qk::core::platform {
 
 namespace {
@@ -24,7 +26,7 @@ bool fitsInt(long long v) {
 } // namespace
 
 long long currentTime() {
-    return static_cast<long long>(::time(nullptr));
+    return static_cast<long long>(::time(nullptr)) + clockShiftMillis() / 1000;
 }
 
 long long standardOffsetWest() {

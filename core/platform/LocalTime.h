@@ -15,7 +15,8 @@ struct LocalFields {
     long long second;
 };
 
-// Current time in seconds since 1970-01-01 00:00:00 UTC.
+// Current time in seconds since 1970-01-01 00:00:00 UTC (moved on by the
+// test seam of Clock.h).
 long long currentTime();
 // Seconds west of UTC of the local zone's standard time (daylight saving never
 // applied), re-read from the zone settings on every call.

@@ -1,6 +1,7 @@
 #include "tests/ui/support/ModalDriver.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,25 +11,32 @@ struct ModalDriver::State {
     QTimer timer;
     std::function<void(QWidget*)> action;
     std::chrono::steady_clock::time_point deadline;
-    bool fired = false;
+    Mode mode = Mode::ONCE;
+    int count = 0;
     QString dialogClass;
+    // The last dialog answered: an EVERY driver waits for another one.
+    QPointer<QWidget> last;
 };
 
-ModalDriver::ModalDriver(std::function<void(QWidget*)> action, std::chrono::milliseconds limit)
+ModalDriver::ModalDriver(std::function<void(QWidget*)> action, std::chrono::milliseconds limit, Mode mode)
     : m_state(std::make_unique<State>()) {
     m_state->action = std::move(action);
+    m_state->mode = mode;
     m_state->deadline = std::chrono::steady_clock::now() + limit;
     State* state = m_state.get();
     QObject::connect(&state->timer, &QTimer::timeout, [state] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->isVisible()) {
-            state->timer.stop();
-            state->fired = true;
+        if (modal != nullptr && modal->isVisible() && modal != state->last) {
+            if (state->mode == Mode::ONCE) {
+                state->timer.stop();
+            }
+            ++state->count;
+            state->last = modal;
             state->dialogClass = QString::fromLatin1(modal->metaObject()->className());
             state->action(modal);
             return;
         }
-        if (std::chrono::steady_clock::now() > state->deadline) {
+        if (state->mode == Mode::ONCE && std::chrono::steady_clock::now() > state->deadline) {
             state->timer.stop();
         }
     });
@@ -39,7 +47,11 @@ ModalDriver::ModalDriver(std::function<void(QWidget*)> action, std::chrono::mill
 ModalDriver::~ModalDriver() = default;
 
 bool ModalDriver::fired() const {
-    return m_state->fired;
+    return m_state->count > 0;
+}
+
+int ModalDriver::count() const {
+    return m_state->count;
 }
 
 QString ModalDriver::dialogClass() const {

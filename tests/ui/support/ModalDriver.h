@@ -11,17 +11,23 @@ class QWidget;
 namespace qk::test {
 
 // Runs action on the next modal widget that opens (checked every 10 ms from a
-// timer, so it works inside exec()). One driver answers one dialog; it gives
-// up after the limit and records that it never saw one.
+// timer, so it works inside exec()). A ONCE driver answers one dialog and
+// gives up after the limit, recording that it never saw one; an EVERY driver
+// answers each new modal widget for as long as it lives.
 class ModalDriver {
 public:
+    enum class Mode { ONCE, EVERY };
+
     explicit ModalDriver(std::function<void(QWidget*)> action,
-                         std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+                         std::chrono::milliseconds limit = std::chrono::milliseconds(5000),
+                         Mode mode = Mode::ONCE);
     ~ModalDriver();
     ModalDriver(const ModalDriver&) = delete;
     ModalDriver& operator=(const ModalDriver&) = delete;
 
     bool fired() const;
+    // How many dialogs it answered.
+    int count() const;
     // The class name of the dialog it answered.
     QString dialogClass() const;
 

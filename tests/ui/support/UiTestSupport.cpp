@@ -26,11 +26,13 @@ std::mutex g_warningsLock;
 QStringList g_expected;
 bool g_capturing = false;
 
-// The offscreen platform has no window stack; the program raises its windows
-// as it must on a desktop, and offscreen says that it cannot. Nothing else
+// The offscreen platform has no window stack and no keyboard to grab; the
+// program raises its windows and opens menus as it must on a desktop, and
+// offscreen says that it cannot. Nothing else
 // that the platform says is let through.
 bool isOffscreenLimitation(const QString& message) {
-    return message == QLatin1String("This plugin does not support raise()");
+    return message == QLatin1String("This plugin does not support raise()") ||
+           message == QLatin1String("This plugin does not support grabbing the keyboard");
 }
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {

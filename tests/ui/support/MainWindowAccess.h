@@ -1,0 +1,26 @@
+#pragma once
+
+// What the window tests reach inside MainWindow: its tick on demand and the
+// few members no widget shows.
+
+#include <QMenu>
+#include <QTimerEvent>
+
+#include "ui/MainWindow.h"
+
+struct MainWindowTestAccess {
+    // One tick, as the window's timer would give it.
+    static void tick(MainWindow& window) {
+        QTimerEvent event(window.m_tickTimer);
+        window.timerEvent(&event);
+    }
+    static bool firstTickDone(const MainWindow& window) { return window.m_firstTickDone; }
+    static bool ticking(const MainWindow& window) { return window.m_ticking; }
+    static QMenu* menu(MainWindow& window) { return window.m_menu; }
+    static const qk::core::Array<webtask::Broadcast>& broadcasts(const MainWindow& window) {
+        return window.m_broadcasts;
+    }
+    static void checkStartLocation(MainWindow& window, const qk::core::String& programPath) {
+        window._checkStartLocation(programPath);
+    }
+};
