@@ -267,7 +267,8 @@ bool MainWindow::_checkVersion() {
                 QStringLiteral("有必要资源更新，需要更新后才能正常使用。\r\n\r\n是否立即更新？"));
         });
         if (upgrade) {
-            _upgrade();
+            m_client.launchUpgrade();
+            GuiCall::run([this] { close(); });
         }
         return false;
     }
@@ -319,7 +320,32 @@ void MainWindow::_showBroadcast(bool next) {
     ui->labelBroadcast->setText(BroadcastLine::html(m_broadcasts[0], m_themeColor.name()));
 }
 
-void MainWindow::_upgrade() {}
+void MainWindow::_upgrade() {
+    bool available = false;
+    String error;
+    if (!m_client.checkUpgrade(&available, &error)) {
+        MessageDialog(this).information(QStringLiteral("升级"),
+                                        QStringLiteral("检测版本失败。\r\n") + toQString(error));
+        return;
+    }
+    if (!available) {
+        MessageDialog(this).information(QStringLiteral("升级"),
+                                        QStringLiteral("当前版本已经是最新。<br>资源下载请访问：") +
+                                            _siteLink(QStringLiteral("《我的世界Quorvik》官方网站")) +
+                                            QStringLiteral("<br>"),
+                                        Qt::RichText);
+        return;
+    }
+    if (!MessageDialog(this).question(QStringLiteral("升级"),
+                                      QStringLiteral("检测到版本更新，是否现在更新？"))) {
+        return;
+    }
+    if (m_launcher.isRunning()) {
+        ui->tabConsole->launcherStop();
+    }
+    m_client.launchUpgrade();
+    close();
+}
 
 QString MainWindow::_siteLink(const QString& text) const {
     return QStringLiteral("<a href='") + toQString(WebLinks::siteRoot()).toHtmlEscaped() +

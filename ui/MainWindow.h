@@ -99,6 +99,8 @@ private:
     void _showBroadcast(bool next);
     void _onLogin();
     void _onLogout();
+    // The update check of the upgrade button and menu action, and the
+    // upgrade when the user wants it.
     void _upgrade();
     // The information message and exit code 0 when programPath lies in a
     // temporary folder.

@@ -83,6 +83,15 @@ protected:
         }
         return n;
     }
+    // A stand-in upgrader: records its arguments, exits with the code.
+    void fakeUpgrader(int code) {
+        const std::string exe = toUtf8(m_paths->UPGRADER_EXE);
+        m_sandbox.write(exe.substr(m_sandbox.path().size() + 1),
+                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                            m_sandbox.file("upgrader.txt") + "'\nexit " + std::to_string(code) + "\n",
+                        0755);
+    }
+    std::string upgraderRuns() { return qk::test::Sandbox::read(m_sandbox.file("upgrader.txt")); }
     void loginDirectly() {
         ASSERT_TRUE(window().client().getApiClient().login(toCoreString(qk::test::ApiStandIn::DEMO_NAME),
                                                            toCoreString(qk::test::ApiStandIn::DEMO_PASSWORD),
@@ -459,6 +468,60 @@ TEST_F(MainWindowTest, AboutShowsTheSiteLinkAndVersion) {
     EXPECT_EQ(format, Qt::RichText);
     EXPECT_EQ(text.toStdString(), "<a href='http://" + toUtf8(webtask::HostSettings::siteHost()) +
                                       "/'><font color=#617f48>我的世界Quorvik</font></a><br>版本 v0.2.2");
+}
+
+// The upgrade button asks the upgrader: its failure and "up to date" are
+// messages; an update found and wanted starts the upgrade and closes the
+// window.
+TEST_F(MainWindowTest, UpgradeButtonReportsTheCheckAndStartsTheUpgrade) {
+    window().client().getConfig().set(String(u"upgrade_url"), String(u"http://rc.example/up/manifest.json"));
+    window().show();
+    struct Seen {
+        QString caption;
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+    };
+    auto press = [this](const std::function<void(QWidget*)>& answer) {
+        Seen seen;
+        ModalDriver driver([&](QWidget* dialog) {
+            auto* info = dialog->findChild<QLabel*>(QStringLiteral("labelInfo"));
+            seen = {dialog->findChild<QLabel*>(QStringLiteral("labelCaption"))->text(), info->text(),
+                    info->textFormat()};
+            answer(dialog);
+        });
+        child<QToolButton>("btnUpgrade")->click();
+        EXPECT_TRUE(driver.fired());
+        return seen;
+    };
+    auto close = [](QWidget* dialog) { dialog->close(); };
+
+    // No upgrader beside the program.
+    Seen failed = press(close);
+    EXPECT_EQ(failed.caption, QStringLiteral("升级"));
+    EXPECT_TRUE(failed.text.startsWith(QStringLiteral("检测版本失败。\n"))) << failed.text.toStdString();
+    EXPECT_EQ(failed.format, Qt::PlainText);
+
+    fakeUpgrader(4);
+    EXPECT_EQ(press(close).text, QStringLiteral("检测版本失败。\n检测进程返回错误代码：4"));
+
+    fakeUpgrader(0);
+    Seen upToDate = press(close);
+    EXPECT_EQ(upToDate.format, Qt::RichText);
+    EXPECT_EQ(upToDate.text.toStdString(),
+              "当前版本已经是最新。<br>资源下载请访问：<a href='http://" +
+                  toUtf8(webtask::HostSettings::siteHost()) +
+                  "/'><font color=#617f48>《我的世界Quorvik》官方网站</font></a><br>");
+
+    fakeUpgrader(102);
+    Seen declined = press([](QWidget* dialog) { qk::test::clickChild(dialog, "btn_2"); });
+    EXPECT_EQ(declined.text, QStringLiteral("检测到版本更新，是否现在更新？"));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(upgraderRuns().find("-action=upgrade"), std::string::npos);
+
+    press([](QWidget* dialog) { qk::test::clickChild(dialog, "btn_1"); });
+    EXPECT_TRUE(
+        qk::test::waitForUi([this] { return upgraderRuns().find("-action=upgrade") != std::string::npos; }));
+    EXPECT_FALSE(window().isVisible());
 }
 
 // Logging out through the menu forgets the password and keeps the name.

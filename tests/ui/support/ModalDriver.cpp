@@ -26,7 +26,10 @@ ModalDriver::ModalDriver(std::function<void(QWidget*)> action, std::chrono::mill
     State* state = m_state.get();
     QObject::connect(&state->timer, &QTimer::timeout, [state] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->isVisible() && modal != state->last) {
+        // The busy panel of pending is modal too, but nobody answers it.
+        const bool answerable = modal != nullptr && modal->isVisible() && modal != state->last &&
+                                qstrcmp(modal->metaObject()->className(), "PendingDialog") != 0;
+        if (answerable) {
             if (state->mode == Mode::ONCE) {
                 state->timer.stop();
             }

@@ -13,7 +13,8 @@ namespace qk::test {
 // Runs action on the next modal widget that opens (checked every 10 ms from a
 // timer, so it works inside exec()). A ONCE driver answers one dialog and
 // gives up after the limit, recording that it never saw one; an EVERY driver
-// answers each new modal widget for as long as it lives.
+// answers each new modal widget for as long as it lives. The busy panel of
+// pending (PendingDialog) is never answered: it closes by itself.
 class ModalDriver {
 public:
     enum class Mode { ONCE, EVERY };

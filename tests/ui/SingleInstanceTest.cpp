@@ -1,0 +1,210 @@
+#include "ui/SingleInstance.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/File.h"
+#include "core/io/RandomAccessFile.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TestText.h"
+#include "tests/webtask/support/SandboxPaths.h"
+#include "util/Properties.h"
+#include "webtask/service/Client.h"
+
+extern char** environ;
+
+namespace {
+
+using qk::core::RandomAccessFile;
+using qk::test::toCoreString;
+using qk::test::toUtf8;
+
+int modeOf(const qk::core::String& path) {
+    struct stat info = {};
+    return ::stat(toUtf8(path).c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+// Whether another holder has the lock: our own open without sharing fails.
+bool lockedElsewhere(const webtask::Paths& paths) {
+    RandomAccessFile probe(paths.LOCK_FILE, RandomAccessFile::OpenMode::OPEN_EXISTING,
+                           RandomAccessFile::Access::READ, RandomAccessFile::Share::NONE);
+    return qk::core::File::exists(paths.LOCK_FILE) && !probe.isOpen();
+}
+
+// The descriptor of this process that has the path open, -1 when none.
+int descriptorOf(const std::string& path) {
+    DIR* dir = ::opendir("/proc/self/fd");
+    int found = -1;
+    for (dirent* entry = ::readdir(dir); entry != nullptr && dir != nullptr; entry = ::readdir(dir)) {
+        char target[4096] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (::readlink(link.c_str(), target, sizeof target - 1) > 0 && path == target) {
+            found = std::atoi(entry->d_name);
+        }
+    }
+    if (dir != nullptr) {
+        ::closedir(dir);
+    }
+    return found;
+}
+
+class SingleInstanceTest : public qk::test::SandboxTest {
+protected:
+    webtask::Paths m_paths =
+        qk::test::sandboxPaths(toCoreString(m_sandbox.path()), qk::core::String(u"127.0.0.1:9"));
+};
+
+// The holder makes the home private, keeps the lock close-on-exec and 0600,
+// shuts out a second holder and deletes the file when it lets go; a
+// non-holder never deletes it.
+TEST_F(SingleInstanceTest, OneHolderAtATime) {
+    {
+        SingleInstance first(m_paths);
+        ASSERT_TRUE(first.acquire());
+        EXPECT_TRUE(first.isHeld());
+        EXPECT_EQ(modeOf(m_paths.USER_DIR), 0700);
+        EXPECT_EQ(modeOf(m_paths.LOCK_FILE), 0600);
+        const int fd = descriptorOf(toUtf8(m_paths.LOCK_FILE));
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+        {
+            SingleInstance second(m_paths);
+            EXPECT_FALSE(second.acquire());
+            EXPECT_FALSE(second.isHeld());
+        }
+        EXPECT_TRUE(qk::core::File::exists(m_paths.LOCK_FILE));
+    }
+    EXPECT_FALSE(qk::core::File::exists(m_paths.LOCK_FILE));
+
+    // A lock file left behind by an instance that ended abnormally holds no
+    // lock: the next start takes it.
+    m_sandbox.write(toUtf8(m_paths.LOCK_FILE).substr(m_sandbox.path().size() + 1), "");
+    SingleInstance next(m_paths);
+    EXPECT_TRUE(next.acquire());
+}
+
+TEST_F(SingleInstanceTest, SecondInstanceWritesTheSignal) {
+    SingleInstance first(m_paths);
+    ASSERT_TRUE(first.acquire());
+    SingleInstance second(m_paths);
+    ASSERT_FALSE(second.acquire());
+    second.signalRunningInstance();
+    EXPECT_EQ(qk::test::Sandbox::read(toUtf8(m_paths.APP_ACTIVED_FILE)), "ACTIVED");
+    EXPECT_TRUE(webtask::Client::hasActivationSignal(m_paths));
+}
+
+// The program as its users start it twice: the second process exits 2 after
+// writing the signal, which the first one's tick consumes.
+class ProgramProcessTest : public qk::test::SandboxTest {
+protected:
+    void SetUp() override {
+        m_app = m_sandbox.file("game/.zolv");
+        std::filesystem::create_directories(m_app);
+        std::filesystem::copy_file(QK_ZOLV_PROGRAM, m_app + "/ZOLV");
+        ::chmod((m_app + "/ZOLV").c_str(), 0755);
+        for (const char* folder : {"data", "run", "tmp", "home"}) {
+            std::filesystem::create_directories(m_sandbox.file(folder));
+        }
+        ::chmod(m_sandbox.file("run").c_str(), 0700);
+        // A server is chosen, so no dialog holds the first tick.
+        qk::util::Properties(toCoreString(m_app + "/properties.cfg"))
+            .set(qk::core::String(u"jar.path"), qk::core::String(u"server.jar"));
+        m_paths = std::make_unique<webtask::Paths>(
+            webtask::Paths::Roots{toCoreString(m_app), toCoreString(m_sandbox.file("data")),
+                                  toCoreString(m_sandbox.file("data")), toCoreString(m_sandbox.file("tmp"))},
+            qk::core::String(u"127.0.0.1:9"));
+    }
+    void TearDown() override {
+        for (pid_t pid : m_children) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    pid_t start() {
+        std::vector<std::string> env = {
+            "QT_QPA_PLATFORM=offscreen",
+            "XDG_DATA_HOME=" + m_sandbox.file("data"),
+            "XDG_RUNTIME_DIR=" + m_sandbox.file("run"),
+            // The sandbox lies below /tmp: with its own $TMPDIR the program
+            // does not take its folder for a temporary one.
+            "TMPDIR=" + m_sandbox.file("tmp"),
+            "HOME=" + m_sandbox.file("home"),
+            "ZOLV_API_HOST=127.0.0.1:9",
+            "PATH=/usr/bin:/bin",
+        };
+        for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(keep)) {
+                env.push_back(std::string(keep) + "=" + value);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : env) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = m_app + "/ZOLV";
+        char* argv[] = {program.data(), nullptr};
+        pid_t pid = -1;
+        EXPECT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        m_children.push_back(pid);
+        return pid;
+    }
+    // The exit code, -1 when it did not end in time or ended by a signal.
+    int exitCode(pid_t pid, std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) {
+        int status = 0;
+        const bool ended = qk::test::waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+        if (!ended) {
+            return -1;
+        }
+        std::erase(m_children, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string m_app;
+    std::unique_ptr<webtask::Paths> m_paths;
+    std::vector<pid_t> m_children;
+};
+
+TEST_F(ProgramProcessTest, SecondStartSignalsTheFirstAndExitsTwo) {
+    const pid_t first = start();
+    ASSERT_TRUE(
+        qk::test::waitFor([&] { return lockedElsewhere(*m_paths); }, std::chrono::milliseconds(20000)))
+        << "the first instance never took the lock";
+    EXPECT_EQ(modeOf(m_paths->USER_DIR), 0700);
+    EXPECT_EQ(modeOf(m_paths->LOCK_FILE), 0600);
+
+    // Held still, the first instance cannot consume the signal before it is
+    // read here.
+    ::kill(first, SIGSTOP);
+    EXPECT_EQ(exitCode(start()), 2);
+    EXPECT_EQ(qk::test::Sandbox::read(toUtf8(m_paths->APP_ACTIVED_FILE)), "ACTIVED");
+    ::kill(first, SIGCONT);
+    EXPECT_TRUE(qk::test::waitFor([&] { return !webtask::Client::hasActivationSignal(*m_paths); },
+                                  std::chrono::milliseconds(10000)))
+        << "the first instance did not answer the signal";
+
+    // A killed first instance leaves its lock file, which blocks nobody.
+    ::kill(first, SIGKILL);
+    EXPECT_EQ(exitCode(first), -1);
+    EXPECT_TRUE(qk::core::File::exists(m_paths->LOCK_FILE));
+    const pid_t third = start();
+    EXPECT_TRUE(
+        qk::test::waitFor([&] { return lockedElsewhere(*m_paths); }, std::chrono::milliseconds(20000)));
+    EXPECT_EQ(exitCode(third, std::chrono::milliseconds(500)), -1) << "the third start did not run";
+}
+
+} // namespace
