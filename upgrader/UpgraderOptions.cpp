@@ -26,6 +26,25 @@ bool UpgraderOptions::_count(const String& name, const String& value, int* out) 
     return true;
 }
 
+String* UpgraderOptions::_textOption(const String& name) {
+    struct Option {
+        const char16_t* name;
+        String UpgraderOptions::*member;
+    };
+    static const Option OPTIONS[] = {
+        {u"action", &UpgraderOptions::action},   {u"color", &UpgraderOptions::color},
+        {u"caption", &UpgraderOptions::caption}, {u"url", &UpgraderOptions::url},
+        {u"dir", &UpgraderOptions::dir},         {u"compare", &UpgraderOptions::compare},
+        {u"run", &UpgraderOptions::run},         {u"list-file", &UpgraderOptions::listFile},
+    };
+    for (const Option& option : OPTIONS) {
+        if (name == option.name) {
+            return &(this->*option.member);
+        }
+    }
+    return nullptr;
+}
+
 bool UpgraderOptions::parse(const Array<String>& arguments) {
     m_error.clear();
     for (const String& argument : arguments) {
@@ -35,22 +54,8 @@ bool UpgraderOptions::parse(const Array<String>& arguments) {
         }
         const String name = argument.substring(1, equals - 1);
         const String value = argument.substring(equals + 1, argument.length());
-        if (name == u"action") {
-            action = value;
-        } else if (name == u"color") {
-            color = value;
-        } else if (name == u"caption") {
-            caption = value;
-        } else if (name == u"url") {
-            url = value;
-        } else if (name == u"dir") {
-            dir = value;
-        } else if (name == u"compare") {
-            compare = value;
-        } else if (name == u"run") {
-            run = value;
-        } else if (name == u"list-file") {
-            listFile = value;
+        if (String* text = _textOption(name)) {
+            *text = value;
         } else if (name == u"thread") {
             if (!_count(name, value, &threads)) {
                 return false;

@@ -36,6 +36,8 @@ public:
 private:
     bool _fail(const core::String& error);
     bool _count(const core::String& name, const core::String& value, int* out);
+    // The member of a text option; null for another name.
+    core::String* _textOption(const core::String& name);
 
     core::String m_error;
 };

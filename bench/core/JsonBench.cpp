@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Lcg.h"
 #include "core/Binary.h"
 #include "core/JSON.h"
 #include "core/String.h"
@@ -23,19 +24,9 @@ using qk::core::Dictionary;
 using qk::core::JSON;
 using qk::core::String;
 
+using qk::bench::Lcg;
+
 namespace {
-
-// A small deterministic generator so every run measures the same document.
-class Lcg {
-public:
-    unsigned next() {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<unsigned>(m_state >> 33);
-    }
-
-private:
-    unsigned long long m_state = 20240601;
-};
 
 std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";

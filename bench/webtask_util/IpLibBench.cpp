@@ -12,27 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Lcg.h"
 #include "core/Binary.h"
 #include "core/String.h"
 #include "net/socket/IpAddress.h"
 #include "webtask/util/IpLib.h"
+
+using qk::bench::Lcg;
 
 namespace {
 
 constexpr int LINES = 500000;
 constexpr int LOOKUPS = 2000000;
 constexpr int LOAD_RUNS = 3;
-
-class Lcg {
-public:
-    unsigned next() {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<unsigned>(m_state >> 33);
-    }
-
-private:
-    unsigned long long m_state = 20240601;
-};
 
 std::string dotted(unsigned value) {
     return std::to_string(value >> 24) + "." + std::to_string((value >> 16) & 255) + "." +

@@ -42,16 +42,4 @@ protected:
     ResourceStandIn m_server;
 };
 
-// Bytes that differ at every offset, so a piece written at the wrong place
-// shows.
-inline std::string numbered(size_t n, unsigned seed = 1) {
-    std::string out(n, '\0');
-    unsigned x = seed * 2654435761u + 7;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        out[i] = static_cast<char>(x >> 16);
-    }
-    return out;
-}
-
 } // namespace qk::test

@@ -71,9 +71,9 @@ TEST(ManifestTest, SafePaths) {
 
 TEST(ManifestTest, ParsesEntriesInOrder) {
     Manifest m;
-    ASSERT_TRUE(
-        m.parse(toCoreBinary(manifest({entry("ZOLV", SHA_A, ", \"mode\": \"755\""), entry("lib\\\\x.so", SHA_B),
-                                 entry("doc/r.txt", SHA_A, ", \"mode\": \"0600\"")}))))
+    ASSERT_TRUE(m.parse(
+        toCoreBinary(manifest({entry("ZOLV", SHA_A, ", \"mode\": \"755\""), entry("lib\\\\x.so", SHA_B),
+                               entry("doc/r.txt", SHA_A, ", \"mode\": \"0600\"")}))))
         << toUtf8(m.error());
     EXPECT_EQ(toUtf8(m.version()), "0.2.3");
     ASSERT_EQ(m.files().count(), 3);
@@ -83,7 +83,8 @@ TEST(ManifestTest, ParsesEntriesInOrder) {
     EXPECT_EQ(toUtf8(m.files()[1].path), "lib/x.so");
     EXPECT_EQ(m.files()[1].mode, 0644);
     // Upper-case digits are accepted and kept lower case.
-    EXPECT_EQ(toUtf8(m.files()[1].sha256), "3e23e8160039594a33894f6564e1b1348bbd7a0088d42c4acb73eeaed59c009d");
+    EXPECT_EQ(toUtf8(m.files()[1].sha256),
+              "3e23e8160039594a33894f6564e1b1348bbd7a0088d42c4acb73eeaed59c009d");
     EXPECT_EQ(m.files()[2].mode, 0600);
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 using qk::core::Array;
-using qk::test::numbered;
+using qk::test::patternBytes;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
 using qk::upgrader::DownloadTask;
@@ -59,7 +59,7 @@ TEST_F(ParallelDownloaderTest, DownloadsFilesInParallel) {
     Array<DownloadTask> tasks;
     std::vector<std::string> data;
     for (int i = 0; i < 5; ++i) {
-        data.push_back(numbered(100000 + i * 1000, i + 10));
+        data.push_back(patternBytes(100000 + i * 1000, i + 10));
         tasks.append(task("f" + std::to_string(i) + ".bin", data.back()));
         // Slow enough that the downloads overlap.
         m_server.slow("/f" + std::to_string(i) + ".bin", 20);
@@ -82,7 +82,7 @@ TEST_F(ParallelDownloaderTest, DownloadsFilesInParallel) {
 }
 
 TEST_F(ParallelDownloaderTest, RetriesAfterDroppedConnections) {
-    const std::string data = numbered(400000);
+    const std::string data = patternBytes(400000, 1);
     Array<DownloadTask> tasks;
     tasks.append(task("r.bin", data));
     m_server.drop("/r.bin", 2);
@@ -95,7 +95,7 @@ TEST_F(ParallelDownloaderTest, RetriesAfterDroppedConnections) {
 // The tries used up: no partial file stands at the target or beside it.
 TEST_F(ParallelDownloaderTest, FailureAfterTheLastTryLeavesNoFile) {
     Array<DownloadTask> tasks;
-    tasks.append(task("gone.bin", numbered(400000)));
+    tasks.append(task("gone.bin", patternBytes(400000, 1)));
     m_server.drop("/gone.bin", 10);
     ParallelDownloader downloader(tasks, 2, 3, true);
     EXPECT_EQ(downloader.run(), ExitCode::DOWNLOAD_FAILED);
@@ -117,7 +117,7 @@ TEST_F(ParallelDownloaderTest, RefusedFileIsNotTriedAgain) {
 }
 
 TEST_F(ParallelDownloaderTest, WrongChecksumIsNeverInstalled) {
-    const std::string data = numbered(50000);
+    const std::string data = patternBytes(50000, 1);
     m_sandbox.write("out/c.bin", "the old file");
     Array<DownloadTask> tasks;
     tasks.append(task("c.bin", data, sha("something else")));
@@ -130,8 +130,8 @@ TEST_F(ParallelDownloaderTest, WrongChecksumIsNeverInstalled) {
 }
 
 TEST_F(ParallelDownloaderTest, WithoutInstallEachFilesWaitForInstall) {
-    const std::string a = numbered(30000, 1);
-    const std::string b = numbered(40000, 2);
+    const std::string a = patternBytes(30000, 1);
+    const std::string b = patternBytes(40000, 2);
     m_sandbox.write("out/a.bin", "old a");
     Array<DownloadTask> tasks;
     tasks.append(task("a.bin", a, sha(a)));
@@ -166,8 +166,8 @@ TEST_F(ParallelDownloaderTest, UninstalledFilesGoWithTheDownloader) {
 TEST_F(ParallelDownloaderTest, CancelEndsTheRunAndRemovesPartialFiles) {
     m_sandbox.write("out/big.bin", "the old file");
     Array<DownloadTask> tasks;
-    tasks.append(task("big.bin", numbered(3000000)));
-    tasks.append(task("next.bin", numbered(1000)));
+    tasks.append(task("big.bin", patternBytes(3000000, 1)));
+    tasks.append(task("next.bin", patternBytes(1000, 1)));
     m_server.slow("/big.bin", 20);
     ParallelDownloader downloader(tasks, 1, 3, true);
     std::atomic<int> code{-1};

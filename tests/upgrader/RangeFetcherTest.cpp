@@ -11,7 +11,7 @@
 
 namespace {
 
-using qk::test::numbered;
+using qk::test::patternBytes;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
 using qk::upgrader::RangeFetcher;
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(RangeFetcherTest, FetchesAFilePieceByPiece) {
-    const std::string data = numbered(700000);
+    const std::string data = patternBytes(700000, 1);
     RangeFetcher fetcher(qk::net::URL(toCoreString(serve("f.bin", data))), outText("f.bin"));
     EXPECT_FALSE(fetcher.isComplete());
     EXPECT_EQ(fetcher.total(), -1);
@@ -69,7 +69,7 @@ TEST_F(RangeFetcherTest, FetchesAFilePieceByPiece) {
 }
 
 TEST_F(RangeFetcherTest, ServerWithoutRangesSendsTheWholeFile) {
-    const std::string data = numbered(300000, 2);
+    const std::string data = patternBytes(300000, 2);
     const std::string url = serve("whole.bin", data);
     m_server.noRange("/whole.bin");
     RangeFetcher fetcher(qk::net::URL(toCoreString(url)), outText("whole.bin"));
@@ -99,7 +99,7 @@ TEST_F(RangeFetcherTest, EmptyFileIsComplete) {
 // A dropped connection costs the piece in flight: the next call asks for the
 // same range again, never for the pieces that arrived.
 TEST_F(RangeFetcherTest, DroppedPieceIsAskedAgain) {
-    const std::string data = numbered(900000, 3);
+    const std::string data = patternBytes(900000, 3);
     RangeFetcher fetcher(qk::net::URL(toCoreString(serve("d.bin", data))), outText("d.bin"));
     ASSERT_TRUE(fetcher.fetchNext(&m_client));
     EXPECT_EQ(fetcher.received(), RangeFetcher::FIRST_PIECE);
@@ -120,7 +120,7 @@ TEST_F(RangeFetcherTest, DroppedPieceIsAskedAgain) {
 }
 
 TEST_F(RangeFetcherTest, FailuresTellWhetherAnotherTryCanHelp) {
-    const std::string url = serve("s.bin", numbered(1000));
+    const std::string url = serve("s.bin", patternBytes(1000, 1));
     struct Case {
         int status;
         Failure failure;
@@ -148,7 +148,7 @@ TEST_F(RangeFetcherTest, UnreachableServerIsRetryable) {
 }
 
 TEST_F(RangeFetcherTest, FileThatCannotBeWrittenIsAWriteFailure) {
-    const std::string url = serve("w.bin", numbered(1000));
+    const std::string url = serve("w.bin", patternBytes(1000, 1));
     m_sandbox.write("out/plain", "a file, not a folder");
     RangeFetcher fetcher(qk::net::URL(toCoreString(url)), outText("plain/w.bin"));
     EXPECT_FALSE(fetcher.fetchNext(&m_client));
@@ -159,10 +159,10 @@ TEST_F(RangeFetcherTest, FileThatCannotBeWrittenIsAWriteFailure) {
 // The server's file changed between two pieces: what was fetched belongs to
 // another file, so the fetch starts over.
 TEST_F(RangeFetcherTest, FileThatChangesOnTheServerStartsOver) {
-    const std::string url = serve("c.bin", numbered(600000, 4));
+    const std::string url = serve("c.bin", patternBytes(600000, 4));
     RangeFetcher fetcher(qk::net::URL(toCoreString(url)), outText("c.bin"));
     ASSERT_TRUE(fetcher.fetchNext(&m_client));
-    const std::string replaced = numbered(650000, 5);
+    const std::string replaced = patternBytes(650000, 5);
     serve("c.bin", replaced);
     EXPECT_FALSE(fetcher.fetchNext(&m_client));
     EXPECT_EQ(fetcher.failure(), Failure::RETRYABLE);

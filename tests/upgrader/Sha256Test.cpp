@@ -54,7 +54,8 @@ TEST(Sha256Test, PiecesSplitAtEveryOffsetGiveTheWholeDigest) {
             Sha256 sha;
             sha.update(mixed.data(), cut);
             sha.update(mixed.data() + cut, mixed.size() - cut);
-            EXPECT_EQ(toUtf8(qk::core::Hex::encode(sha.finish()).toLower()), whole) << length << " cut " << cut;
+            EXPECT_EQ(toUtf8(qk::core::Hex::encode(sha.finish()).toLower()), whole)
+                << length << " cut " << cut;
         }
     }
 }

@@ -17,7 +17,7 @@
 namespace {
 
 using qk::test::ChildProgram;
-using qk::test::numbered;
+using qk::test::patternBytes;
 using qk::upgrader::ExitCode;
 
 #ifdef QK_UPGRADER_PROGRAM
@@ -113,7 +113,8 @@ protected:
 };
 
 TEST_F(UpgraderProgramTest, CompareAnswersZeroWhenAllFilesMatch) {
-    const std::vector<File> files = {{"ZOLV", numbered(5000), "755"}, {"lib/a.so", numbered(3000, 2), ""}};
+    const std::vector<File> files = {{"ZOLV", patternBytes(5000, 1), "755"},
+                                     {"lib/a.so", patternBytes(3000, 2), ""}};
     const std::string url = publish(files);
     for (const File& f : files) {
         m_sandbox.write("app/" + f.path, f.data);
@@ -126,7 +127,8 @@ TEST_F(UpgraderProgramTest, CompareAnswersZeroWhenAllFilesMatch) {
 }
 
 TEST_F(UpgraderProgramTest, CompareAnswers102WhenAFileIsMissingOrDiffers) {
-    const std::vector<File> files = {{"ZOLV", numbered(5000), "755"}, {"lib/a.so", numbered(3000, 2), ""}};
+    const std::vector<File> files = {{"ZOLV", patternBytes(5000, 1), "755"},
+                                     {"lib/a.so", patternBytes(3000, 2), ""}};
     const std::string url = publish(files);
     m_sandbox.write("app/ZOLV", files[0].data);
     EXPECT_EQ(run(compare(url, app())), ExitCode::UPDATE_AVAILABLE) << m_stderr;
@@ -156,8 +158,8 @@ TEST_F(UpgraderProgramTest, CompareFailsWhenTheManifestCannotBeHad) {
 }
 
 TEST_F(UpgraderProgramTest, UpgradeReplacesTheFilesThatDifferAndStartsTheProgram) {
-    const std::vector<File> files = {{"ZOLV", numbered(400000), "755"},
-                                     {"lib/a.so", numbered(3000, 2), ""},
+    const std::vector<File> files = {{"ZOLV", patternBytes(400000, 1), "755"},
+                                     {"lib/a.so", patternBytes(3000, 2), ""},
                                      {"same.txt", "unchanged", "600"}};
     const std::string url = publish(files);
     m_sandbox.write("app/ZOLV", "old build", 0755);
@@ -190,7 +192,8 @@ TEST_F(UpgraderProgramTest, UpgradeCreatesAMissingFolder) {
 // One file with the wrong digest: nothing at all is replaced, not even the
 // files that matched, and no temporary file stays.
 TEST_F(UpgraderProgramTest, ChecksumMismatchInstallsNothing) {
-    const std::vector<File> files = {{"a.bin", numbered(20000, 1), ""}, {"b.bin", numbered(20000, 2), ""}};
+    const std::vector<File> files = {{"a.bin", patternBytes(20000, 1), ""},
+                                     {"b.bin", patternBytes(20000, 2), ""}};
     const std::string url = publish(files, "b.bin");
     m_sandbox.write("app/a.bin", "old a");
     m_sandbox.write("app/b.bin", "old b");
@@ -229,8 +232,8 @@ TEST_F(UpgraderProgramTest, ProgramThatDoesNotStartIsReported) {
 }
 
 TEST_F(UpgraderProgramTest, DownloadFetchesTheListIntoPlace) {
-    const std::string a = numbered(600000, 1);
-    const std::string b = numbered(1000, 2);
+    const std::string a = patternBytes(600000, 1);
+    const std::string b = patternBytes(1000, 2);
     const std::string list =
         writeList({{serve("a.zip", a), out("servers/a.zip")}, {serve("b.zip", b), out("b.zip")}});
     m_sandbox.write("out/b.zip", "an older copy");
@@ -241,7 +244,7 @@ TEST_F(UpgraderProgramTest, DownloadFetchesTheListIntoPlace) {
 }
 
 TEST_F(UpgraderProgramTest, DownloadRetriesAfterADroppedConnection) {
-    const std::string a = numbered(300000, 3);
+    const std::string a = patternBytes(300000, 3);
     const std::string list = writeList({{serve("a.zip", a), out("a.zip")}});
     m_server.drop("/a.zip", 2);
     ASSERT_EQ(run(download(list, 3)), ExitCode::OK) << m_stderr;
@@ -249,7 +252,7 @@ TEST_F(UpgraderProgramTest, DownloadRetriesAfterADroppedConnection) {
 }
 
 TEST_F(UpgraderProgramTest, FailedDownloadLeavesNoFile) {
-    const std::string list = writeList({{serve("a.zip", numbered(300000)), out("a.zip")}});
+    const std::string list = writeList({{serve("a.zip", patternBytes(300000, 1)), out("a.zip")}});
     m_server.drop("/a.zip", 10);
     EXPECT_EQ(run(download(list, 2)), ExitCode::DOWNLOAD_FAILED);
     EXPECT_NE(m_stderr.find("a.zip"), std::string::npos) << m_stderr;
@@ -270,7 +273,7 @@ TEST_F(UpgraderProgramTest, BadListOrCommandLine) {
 // kept.
 TEST_F(UpgraderProgramTest, StopSignalCancelsAndLeavesNoPartialFile) {
     m_sandbox.write("out/big.zip", "the old copy");
-    const std::string list = writeList({{serve("big.zip", numbered(3000000)), out("big.zip")}});
+    const std::string list = writeList({{serve("big.zip", patternBytes(3000000, 1)), out("big.zip")}});
     m_server.slow("/big.zip", 20);
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);

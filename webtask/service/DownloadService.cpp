@@ -184,6 +184,19 @@ int DownloadService::_run(const Array<String>& arguments, bool hidden, bool wait
     return process.exitCode();
 }
 
+bool DownloadService::_result(int code, const char16_t* notStarted, const char16_t* cancelled,
+                              const char16_t* otherCode) {
+    if (code < 0) {
+        m_error = String(notStarted);
+        return false;
+    }
+    if (code == EXIT_OK) {
+        return true;
+    }
+    m_error = code == EXIT_CANCELLED ? String(cancelled) : exitText(otherCode, code);
+    return false;
+}
+
 bool DownloadService::compareUpgrade(const String& caption, const qk::net::URL& url, const String& dir,
                                      const String& compare, bool* available) {
     if (available == nullptr) {
@@ -216,16 +229,8 @@ bool DownloadService::launchUpgrade(const String& caption, const qk::net::URL& u
         if (!dir.isEmpty()) {
             qk::core::Directory::makeDirectories(dir);
         }
-        const int code = _run(arguments, false, wait);
-        if (code < 0) {
-            m_error = String(u"更新进程启动失败！");
-            return false;
-        }
-        if (code == EXIT_OK) {
-            return true;
-        }
-        m_error = code == EXIT_CANCELLED ? String(u"已取消更新") : exitText(u"更新进程返回错误代码：", code);
-        return false;
+        return _result(_run(arguments, false, wait), u"更新进程启动失败！", u"已取消更新",
+                       u"更新进程返回错误代码：");
     });
 }
 
@@ -243,16 +248,8 @@ bool DownloadService::launchDownload(const String& caption, const Array<FileItem
     }
     const Array<String> arguments = downloadArguments(caption);
     return m_context->executeResult(caption, [this, &arguments] {
-        const int code = _run(arguments, false, true);
-        if (code < 0) {
-            m_error = String(u"下载进程启动失败！");
-            return false;
-        }
-        if (code == EXIT_OK) {
-            return true;
-        }
-        m_error = code == EXIT_CANCELLED ? String(u"已取消下载") : exitText(u"下载进程返回错误代码：", code);
-        return false;
+        return _result(_run(arguments, false, true), u"下载进程启动失败！", u"已取消下载",
+                       u"下载进程返回错误代码：");
     });
 }
 

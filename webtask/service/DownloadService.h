@@ -105,6 +105,9 @@ private:
     // Starts the upgrader and, with wait, waits for its exit code (-1 when it
     // did not start).
     static int _run(const qk::core::Array<qk::core::String>& arguments, bool hidden, bool wait);
+    // The result of an upgrade or download run's exit code (-1: not
+    // started), with the matching text in error.
+    bool _result(int code, const char16_t* notStarted, const char16_t* cancelled, const char16_t* otherCode);
     qk::core::Array<qk::core::String> _commonArguments(const char16_t* action,
                                                        const qk::core::String& caption);
 

@@ -272,7 +272,7 @@ protected:
 
 TEST_F(UpgraderWindowJobTest, CancelButtonStopsARealDownload) {
     m_sandbox.write("out/.keep", "");
-    const std::string url = serve("big.zip", qk::test::numbered(3000000));
+    const std::string url = serve("big.zip", qk::test::patternBytes(3000000, 1));
     m_server.slow("/big.zip", 20);
     const std::string list =
         m_sandbox.write("list.json", "[{\"name\": \"\", \"save_file\": \"" + out("big.zip") +

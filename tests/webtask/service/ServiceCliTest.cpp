@@ -3,7 +3,6 @@
 
 #include <functional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,6 @@ namespace {
 
 using qk::test::ApiStandIn;
 using qk::test::ProgramRun;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class ServiceCliTest : public qk::test::SandboxTest {
 protected:
@@ -56,7 +46,7 @@ TEST_F(ServiceCliTest, RunsEveryAccountCommandInOneSession) {
         run({"login", "demo", "demo123", "config", "broadcasts", "servers", "create-forward", "3", "forwards",
              "remove-forward", "1", "forwards", "logout"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::vector<std::string> lines = linesOf(result.out);
+    const std::vector<std::string> lines = qk::test::outputLines(result.out);
     ASSERT_EQ(lines.size(), 9u) << result.out;
     EXPECT_EQ(lines[0], R"({"user":{"create_time":1700000000,"id":1,"name":"demo","status":"正常"}})");
     EXPECT_EQ(lines[1], R"({"config":{"new_version":"0.2.3","rc_servers_url":"http://r/"}})");
@@ -137,8 +127,8 @@ TEST_F(ServiceCliTest, AFailingCommandEndsTheRunWithItsErrorText) {
         const int before = m_api.count();
         const ProgramRun result = run(c.commands);
         EXPECT_EQ(result.exitCode, 1) << c.error;
-        EXPECT_EQ(linesOf(result.out).size(), static_cast<size_t>(c.printed)) << result.out;
-        EXPECT_EQ(linesOf(result.err).back(), c.error);
+        EXPECT_EQ(qk::test::outputLines(result.out).size(), static_cast<size_t>(c.printed)) << result.out;
+        EXPECT_EQ(qk::test::outputLines(result.err).back(), c.error);
         // Nothing after the failing command reached the service.
         EXPECT_EQ(m_api.count() - before, c.requests) << c.error;
         EXPECT_EQ(result.err.find("demo123"), std::string::npos);

@@ -2,13 +2,9 @@
 // child against the resource stand-in and loopback listeners.
 
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,21 +12,12 @@
 #include "tests/support/TestSupport.h"
 #include "tests/webtask/support/ProgramRun.h"
 #include "tests/webtask/support/ResourceStandIn.h"
-#include "tests/webtask/support/StandInProcess.h"
+#include "tests/webtask/support/StandInServer.h"
 
 namespace {
 
 using qk::test::ProgramRun;
 using qk::test::Sandbox;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class UtilityCliTest : public qk::test::SandboxTest {
 protected:
@@ -62,7 +49,7 @@ TEST_F(UtilityCliTest, DownloadGoesThroughTheUpgrader) {
         GTEST_SKIP() << "no upgrader program: " << ok.err;
     }
     ASSERT_EQ(ok.exitCode, 0) << ok.err;
-    EXPECT_EQ(linesOf(ok.out),
+    EXPECT_EQ(qk::test::outputLines(ok.out),
               std::vector<std::string>{R"({"download":{"file":")" + target + R"(","size":300000,)" +
                                        R"("url":")" + server.url("/s/[原版]1.8.zip") + R"("}})"});
     EXPECT_EQ(Sandbox::read(target), data);
@@ -77,20 +64,12 @@ TEST_F(UtilityCliTest, DownloadGoesThroughTheUpgrader) {
 }
 
 TEST_F(UtilityCliTest, DelayPrintsOneLinePerAddress) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listener, 64);
-    socklen_t len = sizeof addr;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    const std::string open = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    qk::test::LocalTcpPeer listener(false);
+    const std::string open = "127.0.0.1:" + std::to_string(listener.port());
     const std::string refused = "127.0.0.1:" + std::to_string(qk::test::refusedPort());
     const ProgramRun result = run({"delay", open, refused, "0.0.0.0:25565", "ip", "1.2.3.4"});
-    close(listener);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::vector<std::string> lines = linesOf(result.out);
+    const std::vector<std::string> lines = qk::test::outputLines(result.out);
     ASSERT_EQ(lines.size(), 4u) << result.out;
     EXPECT_TRUE(
         std::regex_match(lines[0], std::regex(R"(\{"delay":\{"address":")" + open + R"(","ms":\d+\}\})")))
@@ -109,7 +88,7 @@ TEST_F(UtilityCliTest, IpLooksUpTheTableOfTheProgramFolder) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // Not valid UTF-8 as a whole, so the table is read as GB18030: the
     // first line's UTF-8 bytes are GB18030 text of their own.
-    EXPECT_EQ(linesOf(result.out),
+    EXPECT_EQ(qk::test::outputLines(result.out),
               (std::vector<std::string>{R"({"ip":{"address":"1.0.0.7","location":"婢冲ぇ鍒╀簹"}})",
                                         R"({"ip":{"address":"1.0.2.255","location":"福建省"}})"}));
 }

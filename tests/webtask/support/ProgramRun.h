@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,16 @@ struct ProgramRun {
     std::string out;
     std::string err;
 };
+
+// The lines of a program's output, without their line ends.
+inline std::vector<std::string> outputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 // env: variables set for the child (an empty value unsets the variable).
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,

@@ -55,6 +55,17 @@ inline int refusedPort() {
     return ntohs(addr.sin_port);
 }
 
+// Deterministic bytes for order checks.
+inline std::string patternBytes(size_t n, unsigned seed) {
+    std::string out(n, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        out[i] = static_cast<char>(x >> 16);
+    }
+    return out;
+}
+
 class StandInProcess {
 public:
     // script: a file name in this folder; arguments follow it.

@@ -383,15 +383,4 @@ inline void sendStrayDatagram(int port, const std::string& data) {
     ::close(fd);
 }
 
-// Deterministic bytes for order checks.
-inline std::string patternBytes(size_t n, unsigned seed) {
-    std::string out(n, '\0');
-    unsigned x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        out[i] = static_cast<char>(x >> 16);
-    }
-    return out;
-}
-
 } // namespace qk::test
