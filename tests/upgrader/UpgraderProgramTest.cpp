@@ -10,13 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "DownloadFixture.h"
-#include "tests/support/ChildProgram.h"
+#include "tests/webtask/support/InteractiveProgram.h"
+#include "tests/webtask/support/ProgramRun.h"
 #include "upgrader/ExitCode.h"
 #include "upgrader/Sha256.h"
 
 namespace {
 
-using qk::test::ChildProgram;
+using qk::test::InteractiveProgram;
 using qk::test::patternBytes;
 using qk::upgrader::ExitCode;
 
@@ -51,24 +52,21 @@ protected:
         chmod(m_sandbox.file("run").c_str(), 0700);
     }
 
-    std::vector<std::string> environment() const {
-        return {"QT_QPA_PLATFORM=offscreen",
-                "QK_UPGRADER_LINGER_MS=0",
-                "HOME=" + m_sandbox.file("home"),
-                "XDG_RUNTIME_DIR=" + m_sandbox.file("run"),
-                "XDG_CONFIG_HOME=" + m_sandbox.file("home"),
-                "XDG_CACHE_HOME=" + m_sandbox.file("home"),
-                "XDG_DATA_HOME=" + m_sandbox.file("home")};
-    }
-    std::vector<std::string> command(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), PROGRAM);
-        return arguments;
+    std::vector<std::pair<std::string, std::string>> environment() const {
+        const std::string home = m_sandbox.file("home");
+        return {{"QT_QPA_PLATFORM", "offscreen"},
+                {"QK_UPGRADER_LINGER_MS", "0"},
+                {"HOME", home},
+                {"XDG_RUNTIME_DIR", m_sandbox.file("run")},
+                {"XDG_CONFIG_HOME", home},
+                {"XDG_CACHE_HOME", home},
+                {"XDG_DATA_HOME", home}};
     }
     int run(const std::vector<std::string>& arguments) {
-        ChildProgram child(command(arguments), environment());
-        const int code = child.wait(RUN_LIMIT_MS);
-        m_stderr = child.err();
-        return code;
+        const qk::test::ProgramRun result =
+            qk::test::runProgram(PROGRAM, arguments, environment(), RUN_LIMIT_MS);
+        m_stderr = result.err;
+        return result.exitCode;
     }
 
     // Serves the files under /files/ and a manifest naming them; the URL of
@@ -277,7 +275,7 @@ TEST_F(UpgraderProgramTest, StopSignalCancelsAndLeavesNoPartialFile) {
     m_server.slow("/big.zip", 20);
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        ChildProgram child(command(download(list)), environment());
+        InteractiveProgram child(PROGRAM, download(list), environment());
         ASSERT_TRUE(qk::test::waitFor([&] { return exists(out("big.zip.part")); }, std::chrono::seconds(20)));
         child.signal(signal);
         EXPECT_EQ(child.wait(RUN_LIMIT_MS), ExitCode::CANCELLED) << child.err();
