@@ -23,6 +23,7 @@
 #include "tests/support/TestText.h"
 #include "tests/webtask/support/ResourceStandIn.h"
 #include "tests/webtask/support/TestContext.h"
+#include "tests/webtask/support/UpgraderProgram.h"
 #include "webtask/util/Paths.h"
 
 namespace {
@@ -39,11 +40,7 @@ using qk::test::toUtf8;
 using webtask::DownloadService;
 using FileItem = webtask::DownloadService::FileItem;
 
-#ifdef QK_UPGRADER_PROGRAM
-const char* const UPGRADER = QK_UPGRADER_PROGRAM;
-#else
-const char* const UPGRADER = nullptr;
-#endif
+const char* const UPGRADER = qk::test::upgraderProgram();
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -13,17 +13,14 @@
 #include "tests/webtask/support/InteractiveProgram.h"
 #include "tests/webtask/support/ProgramRun.h"
 #include "tests/webtask/support/ResourceStandIn.h"
+#include "tests/webtask/support/UpgraderProgram.h"
 #include "tests/webtask/support/ZipWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef QK_UPGRADER_PROGRAM
-const char* const UPGRADER = QK_UPGRADER_PROGRAM;
-#else
-const char* const UPGRADER = nullptr;
-#endif
+const char* const UPGRADER = qk::test::upgraderProgram();
 
 class ServerCliTest : public qk::test::SandboxTest {
 protected:

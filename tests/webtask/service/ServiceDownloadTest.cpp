@@ -17,6 +17,7 @@
 #include "tests/webtask/support/FakeJava.h"
 #include "tests/webtask/support/ResourceStandIn.h"
 #include "tests/webtask/support/TestContext.h"
+#include "tests/webtask/support/UpgraderProgram.h"
 #include "tests/webtask/support/ZipWriter.h"
 #include "util/Properties.h"
 #include "webtask/service/JavaInstallService.h"
@@ -37,11 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef QK_UPGRADER_PROGRAM
-const char* const UPGRADER = QK_UPGRADER_PROGRAM;
-#else
-const char* const UPGRADER = nullptr;
-#endif
+const char* const UPGRADER = qk::test::upgraderProgram();
 
 class ServiceDownloadTest : public qk::test::SandboxTest {
 protected:

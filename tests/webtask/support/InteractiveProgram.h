@@ -113,24 +113,11 @@ private:
         if (poll(fds, 2, ms) <= 0) {
             return false;
         }
-        bool any = false;
         std::string* sinks[2] = {&m_outText, &m_errText};
-        int* fdsOwned[2] = {&m_out, &m_err};
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
-            if (n > 0) {
-                sinks[i]->append(chunk, static_cast<size_t>(n));
-                any = true;
-            } else {
-                ::close(*fdsOwned[i]);
-                *fdsOwned[i] = -1;
-            }
-        }
-        return any || m_out >= 0 || m_err >= 0;
+        const int open = readReadyPipes(fds, sinks, 2);
+        m_out = fds[0].fd;
+        m_err = fds[1].fd;
+        return open > 0;
     }
 
     pid_t m_pid = -1;

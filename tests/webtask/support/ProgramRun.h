@@ -46,6 +46,27 @@ inline std::vector<char*> childArgv(const std::string& program, const std::vecto
     _exit(127);
 }
 
+// After a poll of a child's output pipes: one read from each that is ready,
+// into its sink; a pipe at its end is closed and its descriptor set to -1.
+// The number of pipes still open.
+inline int readReadyPipes(pollfd* fds, std::string* const* sinks, int count) {
+    int open = 0;
+    for (int i = 0; i < count; ++i) {
+        if (fds[i].fd >= 0 && fds[i].revents != 0) {
+            char chunk[4096];
+            const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                sinks[i]->append(chunk, static_cast<size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+        }
+        open += fds[i].fd >= 0 ? 1 : 0;
+    }
+    return open;
+}
+
 struct ProgramRun {
     // The exit code; -1 when it was killed at the limit or could not start.
     int exitCode = -1;
@@ -109,20 +130,7 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
         if (poll(fds, 2, static_cast<int>(left)) <= 0) {
             continue;
         }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
-            if (n > 0) {
-                sinks[i]->append(chunk, static_cast<size_t>(n));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
+        open = readReadyPipes(fds, sinks, 2);
     }
     for (const pollfd& p : fds) {
         if (p.fd >= 0) {
