@@ -65,8 +65,7 @@ TEST(DownloadListTest, RefusedLists) {
         "[{\"save_file\": \"/a\", \"url\": \"http://h:0/a\"}]",
         "[{\"save_file\": \"/a\", \"url\": \"http://h:70000/a\"}]",
         "[{\"save_file\": \"/a\", \"url\": \"http://h:8x/a\"}]",
-        "[{\"save_file\": \"/a\", \"url\": \"http://h/a\"}, {\"save_file\": \"\\\\a\", \"url\": "
-        "\"http://h/b\"}]",
+        R"([{"save_file": "/a", "url": "http://h/a"}, {"save_file": "\\a", "url": "http://h/b"}])",
     };
     for (const std::string& file : cases) {
         Array<DownloadTask> tasks;
