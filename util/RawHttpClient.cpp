@@ -50,6 +50,8 @@ bool RawHttpClient::request(const HttpRequest& request, HttpResponse* response, 
     const bool ok = _exchange(request, response, timeoutMs);
     m_aborted = false;
     m_busy = false;
+    // The kept connection waits for whichever thread sends the next request.
+    m_selector.releaseThread();
     return ok;
 }
 
@@ -104,6 +106,9 @@ bool RawHttpClient::isAborted() {
 
 void RawHttpClient::poll() {
     m_selector.run(10);
+    if (!m_busy) {
+        m_selector.releaseThread();
+    }
 }
 
 bool RawHttpClient::_cancelled() {

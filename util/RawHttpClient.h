@@ -25,8 +25,10 @@ namespace qk::util {
 // timer runs. A kept connection is checked before reuse; one the server has
 // closed meanwhile is replaced by a new connection.
 //
-// Single-threaded: a client must not be shared between threads. A second
-// request from inside the first (a hook, cancelCheck) is refused.
+// One thread at a time: a client may pass from thread to thread (the caller
+// orders the uses, as a lock does), and between requests its selector and
+// kept connection belong to no thread. A second request from inside the
+// first (a hook, cancelCheck) is refused.
 class RawHttpClient : public IHttpAccess {
 public:
     // The most body bytes a response may have (API replies and index files;

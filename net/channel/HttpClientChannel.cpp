@@ -44,6 +44,7 @@ bool HttpClientChannel::_sendWritten() {
 }
 
 bool HttpClientChannel::sendRequest(const HttpRequest& request) {
+    _checkThread();
     if (!isOpen() || state() != STATE_OPEN) {
         return false;
     }
@@ -60,6 +61,7 @@ bool HttpClientChannel::sendRequest(const HttpRequest& request) {
 }
 
 bool HttpClientChannel::sendChunk(const Binary& data) {
+    _checkThread();
     if (!isOpen() || state() != STATE_OPEN) {
         return false;
     }
@@ -73,6 +75,7 @@ bool HttpClientChannel::sendChunk(const Binary& data) {
 }
 
 Binary HttpClientChannel::takeUnread() {
+    _checkThread();
     Binary bytes;
     if (!m_readBuffer.isEmpty()) {
         const bool taken = m_readBuffer.read(&bytes, m_readBuffer.length());
@@ -82,6 +85,7 @@ Binary HttpClientChannel::takeUnread() {
 }
 
 bool HttpClientChannel::isReusable() {
+    _checkThread();
     if (!isOpen() || state() != STATE_OPEN || !m_readBuffer.isEmpty() || !m_reader.isAtRest()) {
         return false;
     }

@@ -16,6 +16,7 @@ SizeHeaderTcpSocketChannel::SizeHeaderTcpSocketChannel(Socket* socket, SocketEve
 SizeHeaderTcpSocketChannel::~SizeHeaderTcpSocketChannel() = default;
 
 bool SizeHeaderTcpSocketChannel::sendPacket(const Binary& payload) {
+    _checkThread();
     if (!isOpen() || state() != STATE_OPEN) {
         return false;
     }

@@ -40,11 +40,21 @@ void SocketChannelBase::_register() {
     }
 }
 
+#ifndef NDEBUG
+void SocketChannelBase::_checkThread() const {
+    if (m_selector != nullptr) {
+        QK_ASSERT_THREAD(m_selector->isOwningThread());
+    }
+}
+#endif
+
 bool SocketChannelBase::isOpen() const {
+    _checkThread();
     return m_socket.isValid() && m_selector != nullptr;
 }
 
 bool SocketChannelBase::addRecvLength(int n) {
+    _checkThread();
     if (!isOpen() || m_state != STATE_OPEN || n < 0 || m_recvLength > INT_MAX - n) {
         return false;
     }
@@ -53,10 +63,12 @@ bool SocketChannelBase::addRecvLength(int n) {
 }
 
 void SocketChannelBase::clearRecvLength() {
+    _checkThread();
     m_recvLength = 0;
 }
 
 bool SocketChannelBase::exportSocket(Socket* out) {
+    _checkThread();
     if (!isOpen() || out == nullptr || out->isValid()) {
         return false;
     }
@@ -66,6 +78,7 @@ bool SocketChannelBase::exportSocket(Socket* out) {
 }
 
 void SocketChannelBase::onEvent(int readyMask) {
+    _checkThread();
     if (!isOpen() || m_inEvent) {
         return;
     }

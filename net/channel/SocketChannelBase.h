@@ -17,6 +17,8 @@ class SocketEventSelector;
 //
 // Runs on the selector's thread; hooks run inside the selector's run(). A hook
 // may destroy the channel: nothing of it is touched after that hook returns.
+// Debug builds check every call against the selector's owning thread (see
+// SocketEventSelector); a channel without a selector is not checked.
 class SocketChannelBase : public ISocketEventHandler {
 public:
     static constexpr int STATE_INVALID = 0;          // no socket, or closed
@@ -29,14 +31,23 @@ public:
     SocketChannelBase& operator=(const SocketChannelBase&) = delete;
 
     bool isOpen() const;
-    int state() const { return m_state; }
-    SocketAddress localAddress() const { return m_localAddress; }
+    int state() const {
+        _checkThread();
+        return m_state;
+    }
+    SocketAddress localAddress() const {
+        _checkThread();
+        return m_localAddress;
+    }
 
     // Only when open, in STATE_OPEN and for n >= 0; a sum past the int range
     // is refused and changes nothing.
     bool addRecvLength(int n);
     // The receive credit left.
-    int recvLength() const { return m_recvLength; }
+    int recvLength() const {
+        _checkThread();
+        return m_recvLength;
+    }
     void clearRecvLength();
     // Closes at once without calling a hook.
     virtual void close() = 0;
@@ -62,16 +73,27 @@ protected:
     // derived constructor calls _register() once it is ready for events.
     SocketChannelBase(Socket* socket, SocketEventSelector* selector, int idleMs);
 
+    // Debug builds: the calling thread must be the selector's owning thread.
+#ifdef NDEBUG
+    void _checkThread() const {}
+#else
+    void _checkThread() const;
+#endif
+
     // Registers with the selector. No selector: the channel is not open. A
     // selector that refuses (it is full): the socket is closed.
     void _register();
     // While onEvent() runs (the hooks run only there): a flag that turns true
     // if a hook destroys the channel, for code that runs after a hook; null
     // outside onEvent().
-    const bool* _destroyedFlag() const { return m_destroyed; }
+    const bool* _destroyedFlag() const {
+        return m_destroyed;
+    }
     // Whether the hook just called destroyed the channel; read the flag
     // pointer before the call, the channel may be gone after it.
-    static bool _gone(const bool* destroyed) { return destroyed != nullptr && *destroyed; }
+    static bool _gone(const bool* destroyed) {
+        return destroyed != nullptr && *destroyed;
+    }
 
     // One read or write step of an event; false when there is no more to do
     // in this event (or the channel closed).

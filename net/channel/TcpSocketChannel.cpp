@@ -46,6 +46,7 @@ TcpSocketChannel::~TcpSocketChannel() {
 }
 
 bool TcpSocketChannel::send(const Binary& data) {
+    _checkThread();
     // Without a socket and a selector nothing would ever write the bytes.
     if (!isOpen() || m_state != STATE_OPEN) {
         return false;
@@ -55,12 +56,14 @@ bool TcpSocketChannel::send(const Binary& data) {
 }
 
 void TcpSocketChannel::clearSendBuffer() {
+    _checkThread();
     m_sendBuffer.clear();
     m_pending.clear();
     m_sendPos = 0;
 }
 
 void TcpSocketChannel::closeAfterSend() {
+    _checkThread();
     if (!isOpen() || m_state != STATE_OPEN) {
         return;
     }
@@ -69,6 +72,7 @@ void TcpSocketChannel::closeAfterSend() {
 }
 
 void TcpSocketChannel::abort() {
+    _checkThread();
     if (!isOpen() || (m_state != STATE_OPEN && m_state != STATE_CLOSE_AFTER_SEND)) {
         return;
     }
@@ -81,6 +85,7 @@ void TcpSocketChannel::abort() {
 }
 
 void TcpSocketChannel::close() {
+    _checkThread();
     if (!isOpen()) {
         return;
     }
@@ -103,6 +108,7 @@ void TcpSocketChannel::close() {
 }
 
 int TcpSocketChannel::events() {
+    _checkThread();
     if (!isOpen()) {
         return 0;
     }

@@ -38,14 +38,23 @@ public:
     TcpSocketChannel& operator=(const TcpSocketChannel&) = delete;
 
     // For zero-time checks by derived channels; the channel keeps ownership.
-    Socket& socket() { return m_socket; }
-    SocketAddress remoteAddress() const { return m_remoteAddress; }
+    Socket& socket() {
+        _checkThread();
+        return m_socket;
+    }
+    SocketAddress remoteAddress() const {
+        _checkThread();
+        return m_remoteAddress;
+    }
 
     // Only while open and in STATE_OPEN: queues a copy. The channel sets no bound; the owner's
     // flow control bounds what it queues (see unsentBytes()).
     bool send(const core::Binary& data);
     // Bytes queued and not yet written.
-    int unsentBytes() const { return m_pending.length() + m_sendBuffer.length() - m_sendPos; }
+    int unsentBytes() const {
+        _checkThread();
+        return m_pending.length() + m_sendBuffer.length() - m_sendPos;
+    }
     void clearSendBuffer();
     // Stops reading; what is queued is still written, then the send side is
     // shut down and the channel closes.

@@ -17,6 +17,7 @@ UdpSocketChannel::~UdpSocketChannel() {
 }
 
 bool UdpSocketChannel::sendTo(const Binary& data, const SocketAddress& to) {
+    _checkThread();
     if (!isOpen() || m_state != STATE_OPEN) {
         return false;
     }
@@ -25,10 +26,12 @@ bool UdpSocketChannel::sendTo(const Binary& data, const SocketAddress& to) {
 }
 
 void UdpSocketChannel::clearSendQueue() {
+    _checkThread();
     m_sendQueue.clear();
 }
 
 void UdpSocketChannel::closeAfterSend() {
+    _checkThread();
     if (m_state != STATE_OPEN) {
         return;
     }
@@ -37,6 +40,7 @@ void UdpSocketChannel::closeAfterSend() {
 }
 
 void UdpSocketChannel::abort() {
+    _checkThread();
     if (m_state != STATE_OPEN && m_state != STATE_CLOSE_AFTER_SEND) {
         return;
     }
@@ -48,6 +52,7 @@ void UdpSocketChannel::abort() {
 }
 
 void UdpSocketChannel::close() {
+    _checkThread();
     if (!isOpen()) {
         return;
     }
@@ -65,6 +70,7 @@ void UdpSocketChannel::close() {
 }
 
 int UdpSocketChannel::events() {
+    _checkThread();
     if (!isOpen()) {
         return 0;
     }

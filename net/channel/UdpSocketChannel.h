@@ -33,7 +33,10 @@ public:
 
     // Only in STATE_OPEN: queues a copy. The queue has no bound.
     bool sendTo(const core::Binary& data, const SocketAddress& to);
-    int queuedCount() const { return m_sendQueue.count(); }
+    int queuedCount() const {
+        _checkThread();
+        return m_sendQueue.count();
+    }
     // recvLength() turns negative after a datagram larger than the credit.
     void clearSendQueue();
     // Stops reading; the queue is still sent, then the channel closes.

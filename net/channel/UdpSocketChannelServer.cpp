@@ -6,8 +6,7 @@
 namespace qk::net {
 
 UdpSocketChannelServer::UdpSocketChannelServer(SocketEventSelector* selector,
-                                               const SocketAddress& bindAddress)
-    : channel(nullptr) {
+                                               const SocketAddress& bindAddress) {
     Socket socket(Socket::UDP);
     socket.setSendBufferSize(SOCKET_BUFFER_SIZE);
     socket.setRecvBufferSize(SOCKET_BUFFER_SIZE);
@@ -15,16 +14,14 @@ UdpSocketChannelServer::UdpSocketChannelServer(SocketEventSelector* selector,
         return;
     }
     if (socket.bind(bindAddress)) {
-        channel = new UdpSocketChannel(&socket, selector);
+        channel = std::make_unique<UdpSocketChannel>(&socket, selector);
     } else {
         Socket none;
-        channel = new UdpSocketChannel(&none, selector);
+        channel = std::make_unique<UdpSocketChannel>(&none, selector);
     }
 }
 
-UdpSocketChannelServer::~UdpSocketChannelServer() {
-    delete channel;
-}
+UdpSocketChannelServer::~UdpSocketChannelServer() = default;
 
 bool UdpSocketChannelServer::isOpen() const {
     return channel != nullptr && channel->isOpen();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "net/socket/SocketAddress.h"
 
 namespace qk::net {
@@ -27,7 +29,7 @@ public:
     SocketAddress localAddress() const;
 
     // Owned; null when the socket could not be set up.
-    UdpSocketChannel* channel;
+    std::unique_ptr<UdpSocketChannel> channel;
 };
 
 } // namespace qk::net

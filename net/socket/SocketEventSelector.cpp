@@ -18,6 +18,7 @@ SocketEventSelector::SocketEventSelector(int tickMs)
 SocketEventSelector::~SocketEventSelector() = default;
 
 bool SocketEventSelector::addEventHandler(int handle, ISocketEventHandler* handler) {
+    QK_ASSERT_THREAD(m_thread.allows());
     if (handler == nullptr || handle == -1 || m_handlers.count() >= MAX_HANDLERS ||
         m_handlers.contains(handle)) {
         return false;
@@ -27,6 +28,7 @@ bool SocketEventSelector::addEventHandler(int handle, ISocketEventHandler* handl
 }
 
 void SocketEventSelector::removeEventHandler(int handle) {
+    QK_ASSERT_THREAD(m_thread.allows());
     auto it = m_handlers.find(handle);
     if (it == m_handlers.end()) {
         return;
@@ -40,7 +42,13 @@ void SocketEventSelector::removeEventHandler(int handle) {
     m_handlers.erase(it);
 }
 
+bool SocketEventSelector::contains(int handle) const {
+    QK_ASSERT_THREAD(m_thread.allows());
+    return m_handlers.contains(handle);
+}
+
 core::Array<int> SocketEventSelector::handles() const {
+    QK_ASSERT_THREAD(m_thread.allows());
     core::Array<int> result;
     result.reserve(m_handlers.count());
     for (const auto& entry : m_handlers) {
@@ -49,7 +57,13 @@ core::Array<int> SocketEventSelector::handles() const {
     return result;
 }
 
+void SocketEventSelector::releaseThread() {
+    QK_ASSERT_THREAD(m_thread.allows() && !m_dispatching);
+    m_thread.release();
+}
+
 void SocketEventSelector::run(int ms) {
+    QK_ASSERT_THREAD(m_thread.claim());
     if (m_tick.interval() != 0) {
         int r = m_tick.remaining();
         if (ms < 0 || r < ms) {

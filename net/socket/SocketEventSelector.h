@@ -3,6 +3,7 @@
 #include "core/Array.h"
 #include "core/HashMap.h"
 #include "core/Timer.h"
+#include "core/lang/ThreadAffinity.h"
 #include "net/socket/SocketPlatform.h"
 
 namespace qk::net {
@@ -18,6 +19,13 @@ class ISocketEventHandler;
 // The selector and all its handlers belong to the one thread that calls run();
 // hooks and callbacks run inside run(). It owns no handler: its owner closes or
 // destroys the handlers before it.
+//
+// Owning thread: the first run() binds the selector to its caller, and from
+// then on every call of the selector, its channels and its connectors must
+// come from that thread (checked in debug builds). Before the first run, and
+// after releaseThread(), any thread may set it up: a selector built on one
+// thread may be handed to another, and an object that pumps its own selector
+// (one blocking request at a time) may be used by one thread after another.
 class SocketEventSelector {
 public:
     static constexpr int MAX_HANDLERS = 65536;
@@ -39,8 +47,15 @@ public:
     // once without delivering anything.
     void run(int ms);
 
-    bool contains(int handle) const { return m_handlers.contains(handle); }
+    bool contains(int handle) const;
     core::Array<int> handles() const;
+
+    // Whether the calling thread may use the selector and what is registered
+    // with it: the owning thread, or any thread while none owns it.
+    bool isOwningThread() const { return m_thread.allows(); }
+    // Gives the selector up; the next run() binds it to its caller. Only the
+    // owning thread, between runs.
+    void releaseThread();
 
 private:
     struct EventItem {
@@ -61,6 +76,7 @@ private:
     platform::PollSet m_poll;
     core::Timer m_tick;
     bool m_dispatching;
+    core::ThreadAffinity m_thread;
 };
 
 } // namespace qk::net

@@ -19,6 +19,14 @@ void _discard(Socket* socket) {
 
 } // namespace
 
+#ifndef NDEBUG
+void TcpSocketConnector::_checkThread() const {
+    if (m_selector != nullptr) {
+        QK_ASSERT_THREAD(m_selector->isOwningThread());
+    }
+}
+#endif
+
 TcpSocketConnector::TcpSocketConnector(SocketEventSelector* selector)
     : m_selector(selector), m_aborted(false) {}
 
@@ -27,11 +35,13 @@ TcpSocketConnector::~TcpSocketConnector() {
 }
 
 void TcpSocketConnector::connect(const SocketAddress& remote, Callback callback, int timeoutMs) {
+    _checkThread();
     connect(remote, SocketAddress::ANY, std::move(callback), timeoutMs);
 }
 
 void TcpSocketConnector::connect(const SocketAddress& remote, const SocketAddress& local, Callback callback,
                                  int timeoutMs) {
+    _checkThread();
     if (!callback) {
         callback = [](Socket*) {};
     }
@@ -59,10 +69,12 @@ void TcpSocketConnector::connect(const SocketAddress& remote, const SocketAddres
 }
 
 bool TcpSocketConnector::isConnecting() const {
+    _checkThread();
     return m_socket.isValid() && static_cast<bool>(m_callback);
 }
 
 void TcpSocketConnector::abort() {
+    _checkThread();
     if (!isConnecting()) {
         return;
     }
@@ -72,6 +84,7 @@ void TcpSocketConnector::abort() {
 }
 
 void TcpSocketConnector::close() {
+    _checkThread();
     m_callback = nullptr;
     m_aborted = false;
     if (m_socket.isValid()) {
@@ -85,6 +98,7 @@ void TcpSocketConnector::close() {
 }
 
 int TcpSocketConnector::events() {
+    _checkThread();
     if (!isConnecting()) {
         return 0;
     }
@@ -102,6 +116,7 @@ void TcpSocketConnector::_finish(Socket* socket, Callback* callback) {
 }
 
 void TcpSocketConnector::onEvent(int readyMask) {
+    _checkThread();
     if (!isConnecting()) {
         return;
     }

@@ -16,7 +16,8 @@ class SocketEventSelector;
 // left behind is closed), or with null on failure, refusal, time-out or abort.
 // The connector is idle again when the callback runs, so the callback may start
 // the next attempt. Refusals and time-outs are noticed at the selector's ticks
-// at the latest. Runs on the selector's thread.
+// at the latest. Runs on the selector's thread, which debug builds check on
+// every call (see SocketEventSelector).
 class TcpSocketConnector : public ISocketEventHandler {
 public:
     using Callback = std::function<void(Socket*)>;
@@ -43,6 +44,11 @@ public:
     void onEvent(int readyMask) override;
 
 private:
+#ifdef NDEBUG
+    void _checkThread() const {}
+#else
+    void _checkThread() const;
+#endif
     // Unregisters and takes the socket and the callback out, leaving the
     // connector idle.
     void _finish(Socket* socket, Callback* callback);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,21 @@ TEST(RawHttpClientTest, KeptConnectionIsReusedForTheSameHostText) {
     ASSERT_TRUE(client.get(URL(toCoreString("http://localhost:" + std::to_string(server.port()) + "/")),
                            &response, TIMEOUT));
     EXPECT_EQ(server.connections(), 2);
+}
+
+TEST(RawHttpClientTest, KeptConnectionServesTheNextRequestFromAnotherThread) {
+    // One thread after another, as a client serialised by a lock is used.
+    HttpStubServer server;
+    const std::string ok = stubResponse(200, "OK", "x");
+    server.script({StubStep::read(), StubStep::send(ok), StubStep::read(), StubStep::send(ok)});
+    server.fallback(stubAnswer(ok));
+    RawHttpClient client(120000);
+    HttpResponse first;
+    std::thread([&] { EXPECT_TRUE(client.get(URL(toCoreString(server.url())), &first, TIMEOUT)); }).join();
+    HttpResponse second;
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url("/again"))), &second, TIMEOUT));
+    EXPECT_EQ(toBytes(second.body), "x");
+    EXPECT_EQ(server.connections(), 1);
 }
 
 TEST(RawHttpClientTest, WithoutKeepAliveEveryRequestConnectsAnew) {

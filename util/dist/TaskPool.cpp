@@ -9,8 +9,8 @@ using core::Thread;
 
 TaskPool::TaskPool(int threadCount) {
     for (int i = 0; i < threadCount; ++i) {
-        Thread* thread = new Thread();
-        m_threads.append(thread);
+        m_threads.append(std::make_unique<Thread>());
+        Thread* thread = m_threads[m_threads.count() - 1].get();
         const bool ret = thread->start([this, thread] { _work(thread); });
         QK_ASSERT(ret);
     }
@@ -27,7 +27,6 @@ TaskPool::~TaskPool() {
     }
     for (int i = 0; i < m_threads.count(); ++i) {
         m_threads[i]->join(-1);
-        delete m_threads[i];
     }
     m_threads.clear();
     Completion completion;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "core/Array.h"
 #include "core/lang/AtomicQueue.h"
@@ -49,7 +50,7 @@ private:
     // wakes later on an empty queue.
     int _dropQueuedTasks();
 
-    core::Array<core::Thread*> m_threads;
+    core::Array<std::unique_ptr<core::Thread>> m_threads;
     core::AtomicQueue<Task> m_tasks;
     core::AtomicQueue<Completion> m_completions;
 };

@@ -53,8 +53,7 @@ TcpForwardChannel::~TcpForwardChannel() {
         m_socketLogic->channelShutdown(m_cid);
     }
     m_state = STATE_CLOSED;
-    delete m_channel;
-    m_channel = nullptr;
+    m_channel.reset();
     m_connector.close();
 }
 
@@ -76,12 +75,11 @@ void TcpForwardChannel::_onConnected(qk::net::Socket* socket) {
     socket->setNoDelay(true);
     socket->setSendBufferSize(SOCKET_BUFFER_BYTES);
     socket->setRecvBufferSize(SOCKET_BUFFER_BYTES);
-    m_channel = new qk::net::TcpSocketChannel(socket, m_selector);
+    m_channel = std::make_unique<qk::net::TcpSocketChannel>(socket, m_selector);
     if (!m_channel->isOpen()) {
         // The selector refused the registration: a failed connect like any
         // other.
-        delete m_channel;
-        m_channel = nullptr;
+        m_channel.reset();
         m_socketLogic->channelAckConnect(m_cid, false);
         m_state = STATE_CLOSED;
         return;

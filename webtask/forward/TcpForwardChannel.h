@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "core/Binary.h"
 #include "core/DateTime.h"
@@ -84,7 +85,8 @@ private:
     ITcpSocketLogic* m_socketLogic;
     long long m_cid;
     qk::net::TcpSocketConnector m_connector;
-    qk::net::TcpSocketChannel* m_channel = nullptr;
+    // Null until connected.
+    std::unique_ptr<qk::net::TcpSocketChannel> m_channel;
     int m_pendingCredit = 0;
     int m_unackedBytes = 0;
     qk::net::SocketAddress m_target;

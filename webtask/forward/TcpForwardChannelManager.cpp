@@ -26,16 +26,17 @@ TcpForwardChannel* TcpForwardChannelManager::create(long long cid, const qk::net
     }
     // A connect that fails at once has already reported; the sweep collects
     // the closed channel like any other.
-    TcpForwardChannel* channel = new TcpForwardChannel(m_selector, m_socketLogic, cid, target, peer,
+    auto channel = std::make_unique<TcpForwardChannel>(m_selector, m_socketLogic, cid, target, peer,
                                                        m_timings.connectTimeoutMs, m_timings.relayIdleMs);
     channel->onCreditHeld = [this](long long heldCid) { m_heldCids.append(heldCid); };
-    m_channels.insert(cid, channel);
-    return channel;
+    TcpForwardChannel* created = channel.get();
+    m_channels.insert(cid, std::move(channel));
+    return created;
 }
 
 TcpForwardChannel* TcpForwardChannelManager::find(long long cid) const {
     auto it = m_channels.find(cid);
-    return it == m_channels.end() ? nullptr : it->second;
+    return it == m_channels.end() ? nullptr : it->second.get();
 }
 
 void TcpForwardChannelManager::remove(long long cid) {

@@ -5,6 +5,7 @@
 #include "core/Timer.h"
 #include "net/socket/SocketAddress.h"
 #include "webtask/forward/ForwardTimings.h"
+#include "webtask/forward/RelayChannelTable.h"
 
 namespace qk::net {
 class SocketEventSelector;
@@ -20,7 +21,8 @@ class TcpForwardChannel;
 // thread only; the channels are deleted only between selector runs.
 class TcpForwardChannelManager {
 public:
-    using Channels = qk::core::HashMap<long long, TcpForwardChannel*>;
+    // Owns the channels.
+    using Channels = RelayChannelTable::Table<TcpForwardChannel>;
 
     TcpForwardChannelManager(qk::net::SocketEventSelector* selector, ITcpSocketLogic* socketLogic,
                              const ForwardTimings& timings = ForwardTimings());

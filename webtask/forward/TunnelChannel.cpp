@@ -59,8 +59,8 @@ TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, co
     socket.setNoDelay(true);
     socket.setSendBufferSize(SOCKET_BUFFER_BYTES);
     socket.setRecvBufferSize(SOCKET_BUFFER_BYTES);
-    m_channel = new qk::net::SizeHeaderTcpSocketChannel(&socket, &m_selector, FRAME_BUFFER_LIMIT,
-                                                        FRAME_KEEP_CAPACITY);
+    m_channel = std::make_unique<qk::net::SizeHeaderTcpSocketChannel>(
+        &socket, &m_selector, FRAME_BUFFER_LIMIT, FRAME_KEEP_CAPACITY);
     m_channel->recvBufferKeep = KEPT_BUFFER_BYTES;
     m_channel->sendBufferKeep = KEPT_BUFFER_BYTES;
     m_channel->onPacket = [this](Binary& payload) { _onRecvPackage(payload); };
@@ -69,8 +69,7 @@ TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, co
 }
 
 TunnelChannel::~TunnelChannel() {
-    delete m_channel;
-    m_channel = nullptr;
+    m_channel.reset();
 }
 
 bool TunnelChannel::_connect(const String& server, qk::net::Socket* socket, const qk::net::URL& proxy) {

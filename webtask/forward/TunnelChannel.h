@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "core/Binary.h"
 #include "core/Dictionary.h"
@@ -72,7 +73,8 @@ protected:
     // Queues one package as one frame; false when not connected.
     bool _send(const Package& package);
 
-    qk::net::SizeHeaderTcpSocketChannel* m_channel = nullptr;
+    // Null when the connection could not be opened.
+    std::unique_ptr<qk::net::SizeHeaderTcpSocketChannel> m_channel;
 
 private:
     // Opens the connection for the constructor: the empty URL connects

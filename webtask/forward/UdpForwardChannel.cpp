@@ -18,7 +18,7 @@ UdpForwardChannel::UdpForwardChannel(qk::net::SocketEventSelector* selector, IUd
     : m_server(selector, qk::net::SocketAddress::ANY), m_socketLogic(socketLogic), m_cid(cid),
       m_target(target), m_peer(peer), m_createTime(qk::core::DateTime::now()) {
     QK_ASSERT(m_socketLogic);
-    qk::net::UdpSocketChannel* channel = m_server.channel;
+    qk::net::UdpSocketChannel* channel = m_server.channel.get();
     if (channel == nullptr) {
         return;
     }

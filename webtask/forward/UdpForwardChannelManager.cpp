@@ -26,7 +26,7 @@ long long UdpForwardChannelManager::keyOf(const qk::net::SocketAddress& peer) {
 
 UdpForwardChannel* UdpForwardChannelManager::find(const qk::net::SocketAddress& peer) const {
     auto it = m_channels.find(keyOf(peer));
-    return it == m_channels.end() ? nullptr : it->second;
+    return it == m_channels.end() ? nullptr : it->second.get();
 }
 
 UdpForwardChannel* UdpForwardChannelManager::create(long long cid, const qk::net::SocketAddress& target,
@@ -35,10 +35,11 @@ UdpForwardChannel* UdpForwardChannelManager::create(long long cid, const qk::net
     if (m_channels.contains(key)) {
         return nullptr;
     }
-    UdpForwardChannel* channel =
-        new UdpForwardChannel(m_selector, m_socketLogic, cid, target, peer, m_idleTimeoutMs);
-    m_channels.insert(key, channel);
-    return channel;
+    auto channel =
+        std::make_unique<UdpForwardChannel>(m_selector, m_socketLogic, cid, target, peer, m_idleTimeoutMs);
+    UdpForwardChannel* created = channel.get();
+    m_channels.insert(key, std::move(channel));
+    return created;
 }
 
 void UdpForwardChannelManager::remove(long long key) {

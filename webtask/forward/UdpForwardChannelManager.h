@@ -4,6 +4,7 @@
 #include "core/Timer.h"
 #include "net/socket/SocketAddress.h"
 #include "webtask/forward/ForwardTimings.h"
+#include "webtask/forward/RelayChannelTable.h"
 
 namespace qk::net {
 class SocketEventSelector;
@@ -19,7 +20,8 @@ class UdpForwardChannel;
 // Task thread only.
 class UdpForwardChannelManager {
 public:
-    using Channels = qk::core::HashMap<long long, UdpForwardChannel*>;
+    // Owns the channels.
+    using Channels = RelayChannelTable::Table<UdpForwardChannel>;
 
     UdpForwardChannelManager(qk::net::SocketEventSelector* selector, IUdpSocketLogic* socketLogic,
                              const ForwardTimings& timings = ForwardTimings());

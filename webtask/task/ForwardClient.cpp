@@ -10,15 +10,23 @@ namespace webtask {
 ForwardClient::ForwardClient(const ForwardTimings& timings) : m_manager(&m_acs, timings) {}
 
 ForwardClient::~ForwardClient() {
+    QK_ASSERT_THREAD(m_thread.claim());
     m_manager.deleteAll();
 }
 
 void ForwardClient::applyOptions(const qk::core::Array<ForwardOption>& options) {
+    QK_ASSERT_THREAD(m_thread.claim());
     ForwardTaskService service(&m_manager);
     service.apply(options);
 }
 
+const qk::core::Array<ForwardTask*>& ForwardClient::tasks() const {
+    QK_ASSERT_THREAD(m_thread.claim());
+    return m_manager.tasks();
+}
+
 void ForwardClient::setAccessControl(const AccessControlConfig& config) {
+    QK_ASSERT_THREAD(m_thread.claim());
     m_acs.setConfig(config);
     for (ForwardTask* task : m_manager.tasks()) {
         task->setAccessChanged();

@@ -84,7 +84,7 @@ protected:
 template <typename Manager> void ForwardTask::_snapshotOf(const Manager& manager, const char16_t* protocol) {
     qk::core::Array<ForwardConnection> connections;
     for (const auto& entry : manager.channels()) {
-        const auto* channel = entry.second;
+        const auto* channel = entry.second.get();
         ForwardConnection connection;
         connection.protocol = protocol;
         connection.targetAddress = channel->target();

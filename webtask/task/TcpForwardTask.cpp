@@ -94,7 +94,7 @@ void TcpForwardTask::_wireCallbacks(TcpTunnelChannel& tunnel, TcpForwardChannelM
 
 void TcpForwardTask::_kickRefused(TcpTunnelChannel& tunnel, TcpForwardChannelManager& manager) {
     for (auto& entry : manager.channels()) {
-        TcpForwardChannel* channel = entry.second;
+        TcpForwardChannel* channel = entry.second.get();
         if (m_acs->isAllowed(channel->peer().ip)) {
             continue;
         }

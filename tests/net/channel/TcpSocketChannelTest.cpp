@@ -2,12 +2,14 @@
 
 #include <climits>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/Binary.h"
 #include "net/socket/SocketEventSelector.h"
 #include "tests/net/SocketPair.h"
+#include "tests/support/AssertReport.h"
 #include "tests/support/TestText.h"
 
 namespace {
@@ -368,6 +370,28 @@ TEST_F(TcpSocketChannelTest, ARefusedRegistrationLeavesTheChannelClosedNotThePro
     int last = 1;
     rawRead(pair.peer.get(), 10, 1000, &last);
     EXPECT_EQ(0, last);
+}
+
+// A channel set up before its selector first runs belongs to the thread that
+// runs it; a later call from any other thread ends the process.
+TEST(TcpSocketChannelDeathTest, ACallOffTheSelectorsThreadIsCaughtInDebugBuilds) {
+    if (!qk::test::THREAD_CHECKS) {
+        GTEST_SKIP() << "owning threads are checked in debug builds only";
+    }
+    EXPECT_EXIT(
+        {
+            qk::test::reportAssertionsOnStderr();
+            SocketEventSelector selector(0);
+            SocketPair pair = connectedPair();
+            TcpSocketChannel channel(&pair.ours, &selector);
+            std::thread([&] {
+                selector.run(0);
+                channel.send(Binary("on the owner's thread"));
+            }).join();
+            channel.send(Binary("from elsewhere"));
+        },
+        ::testing::ExitedWithCode(255),
+        "assertion: called off its owning thread: m_selector->isOwningThread\\(\\)");
 }
 
 } // namespace

@@ -28,7 +28,7 @@ struct UdpSocketChannelTest : ::testing::Test {
     void SetUp() override {
         server = std::make_unique<UdpSocketChannelServer>(&selector, loopbackAddress(0));
         ASSERT_TRUE(server->isOpen());
-        channel = server->channel;
+        channel = server->channel.get();
         port = server->localAddress().port;
         ASSERT_NE(0, port);
         channel->onRecv = [this](Binary& data, const SocketAddress& from) {

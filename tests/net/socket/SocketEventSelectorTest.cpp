@@ -3,10 +3,12 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/AssertReport.h"
 #include "tests/support/TestSupport.h"
 
 #include "net/socket/ISocketEventHandler.h"
@@ -272,6 +274,37 @@ TEST(SocketEventSelectorTest, DescriptorsAbove1024Work) {
     EXPECT_EQ(std::vector<int>{ISocketEventHandler::EVENT_READ}, reader.masks);
     EXPECT_EQ(std::vector<int>{ISocketEventHandler::EVENT_READ}, others[150]->masks);
     EXPECT_TRUE(others[0]->masks.empty());
+}
+
+TEST(SocketEventSelectorTest, SetUpOnOneThreadRunOnAnotherThenHandedBack) {
+    SocketEventSelector selector(0);
+    Probe probe("p");
+    ASSERT_TRUE(selector.addEventHandler(100000, &probe));
+    std::thread([&] {
+        selector.run(0);
+        EXPECT_TRUE(selector.isOwningThread());
+        selector.releaseThread();
+    }).join();
+    EXPECT_TRUE(selector.isOwningThread());
+    selector.run(0);
+    EXPECT_EQ(probe.masks, (std::vector<int>{0, 0}));
+    selector.removeEventHandler(100000);
+    EXPECT_TRUE(selector.handles().isEmpty());
+}
+
+TEST(SocketEventSelectorDeathTest, ACallFromAnotherThreadThanTheRunningOneIsCaughtInDebugBuilds) {
+    if (!qk::test::THREAD_CHECKS) {
+        GTEST_SKIP() << "owning threads are checked in debug builds only";
+    }
+    EXPECT_EXIT(
+        {
+            qk::test::reportAssertionsOnStderr();
+            SocketEventSelector selector(0);
+            std::thread([&] { selector.run(0); }).join();
+            Probe probe("p");
+            selector.addEventHandler(100000, &probe);
+        },
+        ::testing::ExitedWithCode(255), "assertion: called off its owning thread: m_thread\\.allows\\(\\)");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "webtask/task/GameForward.h"
 
 #include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/AssertReport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/webtask/support/StandInServer.h"
 #include "tests/webtask/task/TaskTestSupport.h"
@@ -84,4 +86,21 @@ TEST(GameForwardTest, DestructionStopsTheForwardAndWaitsForItsThread) {
     // returned.
     EXPECT_EQ(server.expectSkipping(conn, {"ping", "bind"}, 100).cmd(), "unbind");
     EXPECT_EQ(server.expect(conn, 1000).status, "closed");
+}
+
+// The window's thread is the one that first calls; a call from any other, the
+// usual fault of work moved to a background task, ends the process.
+TEST(GameForwardDeathTest, ACallFromAnotherThreadIsCaughtInDebugBuilds) {
+    if (!qk::test::THREAD_CHECKS) {
+        GTEST_SKIP() << "owning threads are checked in debug builds only";
+    }
+    EXPECT_EXIT(
+        {
+            qk::test::reportAssertionsOnStderr();
+            GameForward forward;
+            if (!forward.isRunning()) {
+                std::thread([&] { forward.delay(); }).join();
+            }
+        },
+        ::testing::ExitedWithCode(255), "assertion: called off its owning thread: m_thread\\.claim\\(\\)");
 }
