@@ -31,7 +31,7 @@ bool BanList::match(const String& candidate, String* rule) const {
     return false;
 }
 
-BanList::AddResult BanList::add(const String& value) {
+BanList::AddResult BanList::add(const String& value) const {
     const String lower = value.toLower();
     Strings lines = rules();
     for (int i = 0; i < lines.count(); ++i) {

@@ -24,7 +24,7 @@ public:
     bool match(const qk::core::String& candidate, qk::core::String* rule) const;
     // Adds the lower-cased value as the last line unless a trimmed line
     // already equals it; the lines are written back trimmed, joined by "\n".
-    AddResult add(const qk::core::String& value);
+    AddResult add(const qk::core::String& value) const;
 
     // The file as the ban-list dialog shows it (decoded, unchanged).
     qk::core::String text() const;

@@ -1,39 +1,238 @@
 #include "ui/ConsoleForm.h"
 
-#include <QPlainTextEdit>
+#include <algorithm>
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTimerEvent>
+#include <QUrl>
 
 #include "core/lang/Thread.h"
+#include "ui/ConsolePump.h"
+#include "ui/ConsoleText.h"
 #include "ui/IPageHost.h"
 #include "ui/ListenerHub.h"
+#include "ui/MessageDialog.h"
 #include "ui/QtText.h"
+#include "ui/ServerLogFiles.h"
+#include "ui/SettingDialog.h"
+#include "ui_ConsoleForm.h"
+#include "util/Properties.h"
+#include "webtask/service/Client.h"
+#include "webtask/service/McServerLaunchService.h"
 #include "webtask/service/McServerLauncher.h"
+#include "webtask/util/Paths.h"
 
-ConsoleForm::ConsoleForm(QWidget* parent) : QWidget(parent), m_screen(new QPlainTextEdit(this)) {
-    resize(586, 301);
-    m_screen->setObjectName(QStringLiteral("editConsoleScreen"));
-    m_screen->setGeometry(0, 0, 586, 301);
-    m_screen->setReadOnly(true);
+using qk::core::String;
+
+namespace {
+
+const char16_t* const CLEAR_LOG_KEY = u"console.clear_log";
+const char16_t* const RESTART_ON_ERROR_KEY = u"console.restart_on_error";
+const char* const IDLE_TEXT = "点击控制按钮启动游戏服务";
+
+} // namespace
+
+ConsoleForm::ConsoleForm(QWidget* parent)
+    : QWidget(parent), ui(new Ui::ConsoleForm), m_menu(new QMenu(this)), m_readyTimer(0) {
+    ui->setupUi(this);
+    m_actStart = new QAction(QStringLiteral("启动"), this);
+    m_actStop = new QAction(QStringLiteral("停止"), this);
+    m_actRestart = new QAction(QStringLiteral("重启"), this);
+    auto* actServerDir = new QAction(QStringLiteral("打开文件夹"), this);
+    auto* actSettings = new QAction(QStringLiteral("设置"), this);
+    m_menu->addAction(m_actStart);
+    m_menu->addAction(m_actStop);
+    m_menu->addAction(m_actRestart);
+    m_menu->addSeparator();
+    m_menu->addAction(actServerDir);
+    m_menu->addAction(actSettings);
+    connect(m_actStart, &QAction::triggered, this, &ConsoleForm::_on_actServerStart_triggered);
+    connect(m_actStop, &QAction::triggered, this, &ConsoleForm::_on_actServerStop_triggered);
+    connect(m_actRestart, &QAction::triggered, this, &ConsoleForm::_on_actServerRestart_triggered);
+    connect(actServerDir, &QAction::triggered, this, &ConsoleForm::_on_actServerDir_triggered);
+    connect(actSettings, &QAction::triggered, this, &ConsoleForm::_on_actSettings_triggered);
+    m_actStop->setEnabled(false);
+    m_actRestart->setEnabled(false);
+    m_pumpTimer = startTimer(PUMP_MS);
+}
+
+ConsoleForm::~ConsoleForm() {
+    delete ui;
 }
 
 void ConsoleForm::init(IPageHost* mainWindow) {
     m_mainWindow = mainWindow;
 }
 
-void ConsoleForm::tick() {}
+void ConsoleForm::appendLine(const QString& line) {
+    QPlainTextEdit* screen = ui->editConsoleScreen;
+    if (screen->document()->blockCount() > ConsoleText::MAX_LINES) {
+        // Earlier bold and colours go with the cut: the view is put back as
+        // plain text.
+        const QString kept = toQString(ConsoleText::keptTail(fromQString(screen->toPlainText())));
+        screen->clear();
+        screen->setPlainText(kept);
+    }
+    screen->appendHtml(toQString(ConsoleText::lineHtml(fromQString(line))));
+}
 
-void ConsoleForm::appendConsole(const qk::core::String& text) {
-    m_screen->appendPlainText(QStringLiteral("[控制台] ") + toQString(text));
+void ConsoleForm::appendConsole(const String& text) {
+    appendLine(toQString(ConsoleText::notice(text)));
+}
+
+bool ConsoleForm::launcherStart() {
+    webtask::Client& client = m_mainWindow->client();
+    if (_setting(CLEAR_LOG_KEY)) {
+        ServerLogFiles::removeAll(client.getPaths().SERVER_DIR);
+    }
+    webtask::McServerLaunchService service(&client);
+    if (!service.start(&m_mainWindow->launcher())) {
+        MessageDialog(m_mainWindow->hostWindow())
+            .information(QStringLiteral("提示"), toQString(service.error()));
+        return false;
+    }
+    ui->editConsoleScreen->clear();
+    appendConsole(String(u"正在启动..."));
+    m_readyTimer.restart(READY_WAIT_MS);
+    m_mainWindow->listeners().fireServerStarted();
+    setRunningUi(true);
+    m_startedByUser = true;
+    return true;
 }
 
 void ConsoleForm::launcherStop() {
-    appendConsole(qk::core::String(u"正在停止..."));
+    appendConsole(String(u"正在停止..."));
+    m_startedByUser = false;
     webtask::McServerLauncher& launcher = m_mainWindow->launcher();
-    launcher.writeLine(qk::core::String(u"stop"));
+    launcher.writeLine(String(u"stop"));
     m_mainWindow->listeners().fireServerStopping();
+    // The window takes no input while it waits; a server that ignores "stop"
+    // is killed rather than holding it for ever.
     m_mainWindow->pending(QString(), [&launcher] {
-        while (launcher.isRunning()) {
-            qk::core::Thread::sleep(1000);
+        const qk::core::Timer limit(STOP_WAIT_MS);
+        while (launcher.isRunning() && !limit.isTimeout()) {
+            qk::core::Thread::sleep(std::min(STOP_POLL_MS, std::max(1, limit.remaining())));
         }
     });
+    if (launcher.isRunning()) {
+        launcher.terminate();
+    }
     m_mainWindow->listeners().fireServerStopped();
+}
+
+void ConsoleForm::setRunningUi(bool running) {
+    m_actStart->setEnabled(!running);
+    m_actStop->setEnabled(running);
+    m_actRestart->setEnabled(running);
+    ui->editConsoleInput->setEnabled(running);
+    if (running) {
+        ui->editConsoleInput->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        ui->editConsoleInput->clear();
+    } else {
+        ui->editConsoleInput->setAlignment(Qt::AlignCenter);
+        ui->editConsoleInput->setText(QString::fromUtf8(IDLE_TEXT));
+    }
+}
+
+void ConsoleForm::tick() {
+    if (m_mainWindow == nullptr) {
+        return;
+    }
+    webtask::McServerLauncher& launcher = m_mainWindow->launcher();
+    const bool running = launcher.isRunning();
+    if (!running && !m_actStart->isEnabled()) {
+        setRunningUi(false);
+        appendConsole(String(u"服务器已停止"));
+        if (m_startedByUser) {
+            m_startedByUser = false;
+            // It ended by itself (a crash, a typed or scheduled "stop"): the
+            // sessions still open close as after a requested stop, before a
+            // restart can let anyone in again.
+            m_mainWindow->listeners().fireServerStopped();
+            if (_setting(RESTART_ON_ERROR_KEY)) {
+                launcherStart();
+            }
+        }
+        return;
+    }
+    if (running && m_readyTimer.interval() > 0 && m_readyTimer.isTimeout()) {
+        m_mainWindow->sendCommand(String());
+        m_readyTimer.restart();
+    }
+}
+
+void ConsoleForm::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_pumpTimer) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    _pumpOutput();
+}
+
+void ConsoleForm::_pumpOutput() {
+    if (m_mainWindow == nullptr) {
+        return;
+    }
+    webtask::McServerLauncher& launcher = m_mainWindow->launcher();
+    const ConsolePump::Step step = ConsolePump::run([&launcher] { return launcher.readLine(); },
+                                                    [this](const String& line) { _handleLine(line); });
+    if (step.flooded) {
+        appendConsole(ConsolePump::dropNotice(step.dropped));
+    }
+}
+
+void ConsoleForm::_handleLine(const String& line) {
+    appendLine(toQString(line));
+    ListenerHub& listeners = m_mainWindow->listeners();
+    listeners.fireOutputLine(line);
+    if (ConsolePump::isReadyLine(line)) {
+        appendConsole(String(u"服务器已启动"));
+        m_readyTimer.restart(0);
+        listeners.fireServerReady();
+    }
+}
+
+bool ConsoleForm::_setting(const char16_t* key) {
+    return m_mainWindow->client().getAppProperties().get(key).toBool();
+}
+
+void ConsoleForm::on_btnServerMenu_clicked() {
+    m_menu->move(QCursor::pos());
+    m_menu->show();
+    m_menu->raise();
+}
+
+void ConsoleForm::on_editConsoleInput_returnPressed() {
+    if (!m_mainWindow->launcher().isRunning()) {
+        appendConsole(String(u"服务器未启动"));
+        return;
+    }
+    m_mainWindow->sendCommand(fromQString(ui->editConsoleInput->text()));
+    ui->editConsoleInput->clear();
+}
+
+void ConsoleForm::_on_actServerStart_triggered() {
+    launcherStart();
+}
+
+void ConsoleForm::_on_actServerStop_triggered() {
+    launcherStop();
+}
+
+void ConsoleForm::_on_actServerRestart_triggered() {
+    launcherStop();
+    launcherStart();
+}
+
+void ConsoleForm::_on_actServerDir_triggered() {
+    // A local path as a file URL ("file:///" before an absolute Linux path
+    // would make four slashes).
+    QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(m_mainWindow->client().getPaths().SERVER_DIR)));
+}
+
+void ConsoleForm::_on_actSettings_triggered() {
+    SettingDialog dialog(m_mainWindow);
+    dialog.exec();
 }

@@ -3,27 +3,83 @@
 #include <QWidget>
 
 #include "core/String.h"
+#include "core/Timer.h"
 
 class IPageHost;
-class QPlainTextEdit;
+class QAction;
+class QMenu;
 
-// The console tab page: the game server's console and the program's notices.
-// The main window hands itself over through init, then calls tick every
-// second. GUI thread only.
+namespace Ui {
+class ConsoleForm;
+}
+
+// The console tab page: starts, stops and restarts the game server, shows its
+// console as it arrives and the program's own notices, and sends what the
+// user types. Its own 100 ms timer pumps the server's output into the view
+// and the event hub (where the players page reads joins and leaves), also
+// while the main window waits in pending; the main window's tick drives the
+// process state. GUI thread only, except the stop's wait task, which only
+// asks the launcher whether its process runs.
 class ConsoleForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ConsoleForm(QWidget* parent = nullptr);
+    // The output pump's period.
+    static constexpr int PUMP_MS = 100;
+    // An empty command goes to a server that has not said it is ready, this
+    // often.
+    static constexpr int READY_WAIT_MS = 10000;
+    // How long a stop waits for the server to end before it is killed, and
+    // how often it looks.
+    static constexpr int STOP_WAIT_MS = 60000;
+    static constexpr int STOP_POLL_MS = 1000;
 
+    explicit ConsoleForm(QWidget* parent = nullptr);
+    ~ConsoleForm() override;
+
+    // The main window hands itself over once; not owned.
     void init(IPageHost* mainWindow);
     void tick();
-    // "[控制台] " + text as a line of the console view.
+
+    // One line into the view (the oldest tenth goes once it holds more than
+    // ConsoleText::MAX_LINES); server text always shows as text.
+    void appendLine(const QString& line);
+    // "[控制台] " + text, bold.
     void appendConsole(const qk::core::String& text);
-    // Asks the server to stop and waits, events pumping, until it has ended.
+    // Starts the server through the start service; a failure is shown.
+    bool launcherStart();
+    // Asks the server to stop and waits, events pumping, until it has ended
+    // (killed after STOP_WAIT_MS); the next tick sets the page back.
     void launcherStop();
+    void setRunningUi(bool running);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private slots:
+    void on_btnServerMenu_clicked();
+    void on_editConsoleInput_returnPressed();
+    void _on_actServerStart_triggered();
+    void _on_actServerStop_triggered();
+    void _on_actServerRestart_triggered();
+    void _on_actServerDir_triggered();
+    void _on_actSettings_triggered();
 
 private:
+    void _pumpOutput();
+    void _handleLine(const qk::core::String& line);
+    bool _setting(const char16_t* key);
+
+    Ui::ConsoleForm* ui;
     IPageHost* m_mainWindow = nullptr; // not owned
-    QPlainTextEdit* m_screen;
+    QMenu* m_menu;
+    QAction* m_actStart;
+    QAction* m_actStop;
+    QAction* m_actRestart;
+    // The running server was started here and no stop was asked for here
+    // since: its end is unexpected.
+    bool m_startedByUser = false;
+    // READY_WAIT_MS from a start until the ready line, then interval 0.
+    qk::core::Timer m_readyTimer;
+    int m_pumpTimer = 0;
 };

@@ -1,21 +1,88 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
-class IPageHost;
+#include "core/String.h"
 
-// The players tab page: everyone who joined the game server.
-// The main window hands itself over through init, then calls tick every
-// second. GUI thread only.
+class BanRules;
+class IPageHost;
+class PlayerRoster;
+class QAction;
+class QMenu;
+class QPoint;
+
+namespace Ui {
+class PlayerForm;
+}
+
+namespace webtask {
+class IpLib;
+}
+
+// The players tab page: follows the server's console (through the event
+// hub) for joins and leaves, keeps one record per player, greets joining
+// players, finds the real address of those who come through the tunnel and
+// their location, enforces the ban lists on every join, and lists everyone
+// ever seen, online players first, with a menu to kick and ban. Commands go
+// straight to the launcher (no command listener fires for them). GUI thread
+// only.
 class PlayerForm : public QWidget {
     Q_OBJECT
 
 public:
     explicit PlayerForm(QWidget* parent = nullptr);
+    // Sessions still open end now, without credit.
+    ~PlayerForm() override;
 
+    // Once: keeps the main window (not owned), registers the output-line
+    // and server-stopped listeners, loads the players and shows them.
     void init(IPageHost* mainWindow);
     void tick();
 
+    // The output-line listener.
+    void parseOutputLine(const qk::core::String& line);
+    void onPlayerJoin(const qk::core::String& name, const qk::core::String& address);
+    void onPlayerLeave(const qk::core::String& name);
+    // Online players first, then every row rebuilt.
+    void refreshTable();
+    // Column 0 / column 2 of the current row; empty without one.
+    qk::core::String selectedName() const;
+    qk::core::String selectedIp() const;
+    // Kicks a joining player whom a ban rule matches while banning is on;
+    // true when it did.
+    bool enforceBan(const qk::core::String& name, const qk::core::String& ipText);
+
+private slots:
+    void _on_actKickName_triggered();
+    void _on_actBanName_triggered();
+    void _on_actBanIp_triggered();
+    void _on_actBanIpAB_triggered();
+    void _on_actOpenBanList_triggered();
+    void _on_actBanEnabled_triggered();
+    void on_tabPlayer_customContextMenuRequested(const QPoint& pos);
+
 private:
+    void _onServerStopped();
+    void _tell(const qk::core::String& name, const qk::core::String& message);
+    bool _setting(const char16_t* key) const;
+    // Asks, adds the lower-cased value to the list and shows the notice.
+    void _ban(const qk::core::String& value, const QString& title, const QString& question, bool ipList);
+    // The text for about a second while the window keeps pumping events.
+    void _notice(const QString& text);
+    QString _cellText(int column) const;
+
+    Ui::PlayerForm* ui;
     IPageHost* m_mainWindow = nullptr; // not owned
+    // Made by init, from the host's paths.
+    std::unique_ptr<PlayerRoster> m_roster;
+    std::unique_ptr<webtask::IpLib> m_ipLib;
+    std::unique_ptr<BanRules> m_bans;
+    QMenu* m_menu;
+    QAction* actKickName;
+    QAction* actBanName;
+    QAction* actBanIp;
+    QAction* actBanIpAB;
+    QAction* actBanEnabled;
 };

@@ -3,13 +3,18 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QWidget>
 
 #include "tests/ui/support/ModalDriver.h"
+#include "ui/BlackDialog.h"
+#include "ui/ConsoleForm.h"
 #include "ui/InputDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageDialog.h"
 #include "ui/PendingDialog.h"
+#include "ui/PlayerForm.h"
+#include "webtask/service/Client.h"
 
 namespace qk::test {
 
@@ -34,6 +39,42 @@ ScreenScene message(const char* name, const std::function<void(MessageDialog&)>&
                     show(dialog);
                 });
             }};
+}
+
+// The main window on one of its tabs.
+ScreenScene page(const char* name, int tab, const std::function<void(MainWindow&)>& fill) {
+    return {name, [tab, fill](MainWindow& window, const Shoot& shoot) {
+                auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabMain"));
+                fill(window);
+                tabs->setCurrentIndex(tab);
+                QApplication::processEvents();
+                shoot(&window);
+                tabs->setCurrentIndex(0);
+            }};
+}
+
+void fillConsole(MainWindow& window) {
+    auto* console = window.findChild<ConsoleForm*>(QStringLiteral("tabConsole"));
+    console->appendConsole(qk::core::String(u"正在启动..."));
+    const char* const lines[] = {
+        "[12:00:00] [Server thread/INFO]: Starting minecraft server version 1.12.2",
+        "[12:00:00] [Server thread/INFO]: Loading properties",
+        "[12:00:01] [Server thread/WARN]: Can't keep up! Did the system time change?",
+        "[12:00:01] [Server thread/ERROR]: Encountered an unexpected exception <b>not bold</b>",
+        "[12:00:02] [Server thread/INFO]: Done (1.234s)! For help, type \"help\" or \"?\"",
+    };
+    for (const char* line : lines) {
+        console->appendLine(QString::fromUtf8(line));
+    }
+    console->appendConsole(qk::core::String(u"服务器已启动"));
+}
+
+void fillPlayers(MainWindow& window) {
+    auto* players = window.findChild<PlayerForm*>(QStringLiteral("tabPlayer"));
+    players->onPlayerJoin(qk::core::String(u"Steve"), qk::core::String(u"1.2.3.4:50123"));
+    players->onPlayerJoin(qk::core::String(u"Alex_99"), qk::core::String(u"10.0.0.2:40000"));
+    players->onPlayerLeave(qk::core::String(u"Alex_99"));
+    players->onPlayerJoin(qk::core::String(u"玩家一"), qk::core::String(u"127.0.0.1:50000"));
 }
 
 } // namespace
@@ -86,6 +127,15 @@ std::vector<ScreenScene> screenScenes() {
                  InputDialog dialog(&window);
                  QString text = QStringLiteral("survival");
                  dialog.getText(QStringLiteral("新建"), QStringLiteral("请输入名称："), &text);
+             });
+         }},
+        page("console_page", 0, fillConsole),
+        page("players_page", 1, fillPlayers),
+        {"ban_list",
+         [](MainWindow& window, const Shoot& shoot) {
+             shootModal(shoot, [&] {
+                 BlackDialog dialog(&window, window.client().getPaths());
+                 dialog.exec();
              });
          }},
     };
