@@ -153,7 +153,6 @@ TEST_F(ConsoleFormTest, LinesShowLiterallyInTheirColours) {
         QColor colour;
         bool bold;
     };
-    const QColor plain = screen()->palette().color(QPalette::Text);
     const Case cases[] = {
         {"a <b>bold</b> & \"quoted\" line", QColor(), false},
         {"[Server thread/ERROR]: and WARN", QColor(0xDD, 0x50, 0x44), false},
@@ -174,7 +173,6 @@ TEST_F(ConsoleFormTest, LinesShowLiterallyInTheirColours) {
         }
         EXPECT_EQ(format.fontWeight() >= QFont::Bold, c.bold) << c.line;
     }
-    (void)plain;
     m_page->appendConsole(toCoreString("服务器已启动"));
     EXPECT_EQ(lines().back(), "[控制台] 服务器已启动");
 }

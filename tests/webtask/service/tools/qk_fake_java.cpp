@@ -59,7 +59,8 @@
 //   tell NAME TEXT         "You whisper to NAME: TEXT"; the player receives
 //                          "tell TEXT"
 //   kick NAME              the player receives "kicked" and is dropped:
-//                          "Kicked NAME from the game", "NAME left the game"
+//                          "Kicked NAME from the game", "NAME lost connection:
+//                          Kicked by an operator", "NAME left the game"
 //   (empty line)           nothing
 //   anything else          Unknown command "TEXT"
 // Players: a TCP client that connects and sends its name and a line feed
@@ -497,7 +498,9 @@ void Server::_dropPlayer(size_t index, bool kicked) {
         return;
     }
     if (kicked) {
+        // As a real server, the kick is followed by the lost connection.
         _log("Kicked " + player.name + " from the game");
+        _log(player.name + " lost connection: Kicked by an operator");
     } else {
         _log(player.name + " lost connection: Disconnected");
     }
