@@ -72,7 +72,12 @@ public:
             m_in = -1;
         }
     }
-    void signal(int number) { kill(m_pid, number); }
+    void signal(int number) {
+        // Without a child, kill(-1) would signal every process of the user.
+        if (m_pid > 0 && !m_reaped) {
+            kill(m_pid, number);
+        }
+    }
 
     // Reads until the standard output holds the text (true) or ms pass.
     bool waitForOutput(const std::string& text, int ms) {
@@ -89,6 +94,10 @@ public:
     }
     // The exit code once the child has ended within ms; -1 otherwise.
     int wait(int ms) {
+        // Without a child, waitpid(-1) would reap another child of the test.
+        if (m_pid <= 0 || m_reaped) {
+            return -1;
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             _pump(10);

@@ -66,13 +66,17 @@ inline std::string patternBytes(size_t n, unsigned seed) {
     return out;
 }
 
+// The path of a stand-in script of this folder, by its file name.
+inline std::string standInScript(const std::string& name) {
+    const std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/" + name;
+}
+
 class StandInProcess {
 public:
     // script: a file name in this folder; arguments follow it.
     explicit StandInProcess(const std::string& script, const std::vector<std::string>& arguments = {}) {
-        std::string path = std::string(__FILE__);
-        path = path.substr(0, path.rfind('/')) + "/" + script;
-        std::vector<std::string> words = {"python3", "-u", path};
+        std::vector<std::string> words = {"python3", "-u", standInScript(script)};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : words) {

@@ -27,8 +27,21 @@ line on stdin; every command is answered by exactly one line on stdout.
   conns                     -> "conns N"
   quit
 Values and raw bytes are hexadecimal; keys are plain ASCII.
+
+Run by hand, it is a small tunnel server of its own for trying the forward
+program on one machine:
+
+  tunnel_stand_in.py serve [--port N] [--public-port N] [--key KEY]
+
+It answers bind (any key, or only KEY), ping and unbind, opens a public port,
+and relays every connection to that port through the bound tunnel connection
+as channel_connect, channel_send, channel_recv, channel_shutdown and
+channel_disconnect, within the credit each side grants. Both ports are on
+127.0.0.1 (0 = chosen by the system); its first two lines name them:
+"tunnel 127.0.0.1:N" and "public 127.0.0.1:N". Ctrl-C stops it.
 """
 
+import argparse
 import socket
 import struct
 import sys
@@ -70,6 +83,15 @@ def decode_package(data):
 
 def frame(payload):
     return struct.pack("<i", len(payload) + 4) + payload
+
+
+def loopback_listener(port):
+    """A TCP listener on 127.0.0.1 (port 0: chosen by the system)."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(64)
+    return listener
 
 
 class Managed:
@@ -130,8 +152,13 @@ class Conn:
         with self.cond:
             self.closed = True
             self.cond.notify_all()
+        if self.server.handler is not None:
+            self.server.handler.closed(self)
 
     def _on_package(self, pkg):
+        if self.server.handler is not None:
+            self.server.handler.package(self, pkg)
+            return
         do = pkg.get("do", b"").decode("utf-8", "replace")
         if self._on_managed(do, pkg):
             return
@@ -217,11 +244,10 @@ class Conn:
 
 
 class Server:
-    def __init__(self):
-        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(64)
+    def __init__(self, port=0, handler=None):
+        self.listener = loopback_listener(port)
+        # The serve mode's relay, which then takes every package.
+        self.handler = handler
         self.rules = {}
         self.conns = {}
         self.pending = deque()
@@ -331,7 +357,261 @@ def handle(server, words):
     return "error unknown command"
 
 
+# ---- serve mode: a tunnel server to try the forward program by hand ----------
+
+# The window each side starts with, as the engine grants it.
+FIRST_WINDOW = 131072
+
+
+def log(text):
+    print(text, flush=True)
+
+
+class PublicChannel:
+    """One connection to the public port, relayed as one cid of the tunnel.
+
+    The engine ends a cid whole on either side's channel_shutdown, so an end
+    from either side closes the public connection once what the other side
+    sent before it is written."""
+
+    def __init__(self, relay, tunnel, cid, sock):
+        self.relay = relay
+        self.tunnel = tunnel
+        self.cid = cid
+        self.sock = sock
+        self.cond = threading.Condition()
+        self.window = 0          # bytes the client still lets us send
+        self.to_public = deque()  # data from the client; a text ends the queue
+        self.ended = False
+        self.bytes_in = 0
+        self.bytes_out = 0
+
+    def send(self, pairs):
+        pairs["cid"] = str(self.cid).encode()
+        self.tunnel.send_package(pairs)
+
+    def start(self):
+        # The client reads from the local server only within this credit.
+        self.send({"do": b"channel_recv", "length": str(FIRST_WINDOW).encode()})
+        threading.Thread(target=self._read_public, daemon=True).start()
+        threading.Thread(target=self._write_public, daemon=True).start()
+
+    def grant(self, length):
+        with self.cond:
+            self.window += length
+            self.cond.notify_all()
+
+    def from_client(self, data):
+        with self.cond:
+            self.to_public.append(data)
+            self.cond.notify_all()
+
+    def finish(self, why):
+        """Ends the channel after the data queued before it is written."""
+        with self.cond:
+            self.to_public.append(why)
+            self.cond.notify_all()
+
+    def end(self, reset, why):
+        with self.cond:
+            if self.ended:
+                return
+            self.ended = True
+            self.cond.notify_all()
+        try:
+            if reset:
+                self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.sock.close()
+        self.relay.forget(self)
+        log("channel %d %s (%d bytes in, %d bytes out)" % (self.cid, why, self.bytes_in, self.bytes_out))
+
+    def _read_public(self):
+        while True:
+            with self.cond:
+                while self.window <= 0 and not self.ended:
+                    self.cond.wait()
+                if self.ended:
+                    return
+                size = min(self.window, CHUNK)
+            try:
+                data = self.sock.recv(size)
+            except OSError:
+                data = None
+            if self.ended:
+                return
+            if data is None:
+                self.send({"do": b"channel_disconnect"})
+                self.end(True, "reset by the public side")
+                return
+            if not data:
+                self.send({"do": b"channel_shutdown"})
+                self.finish("closed by the public side")
+                return
+            with self.cond:
+                self.window -= len(data)
+            self.bytes_in += len(data)
+            self.send({"do": b"channel_send", "buffer": data})
+
+    def _write_public(self):
+        while True:
+            with self.cond:
+                while not self.to_public and not self.ended:
+                    self.cond.wait()
+                if self.ended:
+                    return
+                data = self.to_public.popleft()
+            if isinstance(data, str):
+                self.end(False, data)
+                return
+            try:
+                self.sock.sendall(data)
+            except OSError:
+                self.send({"do": b"channel_disconnect"})
+                self.end(True, "reset by the public side")
+                return
+            self.bytes_out += len(data)
+            # Credit only what was written, so a slow public client slows the
+            # local server down instead of filling this process.
+            self.send({"do": b"channel_recv", "length": str(len(data)).encode()})
+
+
+class PublicRelay:
+    """Answers the tunnel requests and relays the public port's connections."""
+
+    def __init__(self, key, public_port):
+        self.key = key
+        self.lock = threading.Lock()
+        self.tunnel = None
+        self.channels = {}
+        self.next_cid = 1
+        self.public = loopback_listener(public_port)
+
+    def start(self):
+        threading.Thread(target=self._accept_public, daemon=True).start()
+
+    def _accept_public(self):
+        while True:
+            try:
+                sock, peer = self.public.accept()
+            except OSError:
+                return
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            with self.lock:
+                tunnel = self.tunnel
+                if tunnel is not None:
+                    cid = self.next_cid
+                    self.next_cid += 1
+                    channel = PublicChannel(self, tunnel, cid, sock)
+                    self.channels[cid] = channel
+            if tunnel is None:
+                log("public connection from %s:%d refused: no forward is bound" % peer)
+                sock.close()
+                continue
+            log("channel %d from %s:%d" % (cid, peer[0], peer[1]))
+            tunnel.send_package({"do": b"channel_connect", "cid": str(cid).encode(),
+                                 "orig_addr": ("%s:%d" % peer).encode()})
+
+    def forget(self, channel):
+        with self.lock:
+            if self.channels.get(channel.cid) is channel:
+                del self.channels[channel.cid]
+
+    def _drop_channels(self, tunnel, why):
+        with self.lock:
+            gone = [c for c in self.channels.values() if c.tunnel is tunnel]
+        for channel in gone:
+            channel.end(True, why)
+
+    def package(self, conn, pkg):
+        do = pkg.get("do", b"").decode("utf-8", "replace")
+        if do == "bind":
+            key = pkg.get("key", b"").decode("utf-8", "replace")
+            if self.key is not None and key != self.key:
+                log("bind refused: not the key given with --key")
+                conn.send_package({"code": b"1", "msg": "unknown key".encode()})
+                return
+            with self.lock:
+                old, self.tunnel = self.tunnel, conn
+            if old is not None and old is not conn:
+                self._drop_channels(old, "ended: another bind took the public port")
+            log("bind accepted")
+            conn.send_package({"code": b"0", "msg": b"ok"})
+        elif do == "ping":
+            conn.send_package({"code": b"0"})
+        elif do == "unbind":
+            self._unbound(conn, "unbind")
+            conn.send_package({"code": b"0"})
+        elif do.startswith("channel_"):
+            self._channel_package(conn, do, pkg)
+
+    def _channel_package(self, conn, do, pkg):
+        try:
+            cid = int(pkg.get("cid", b"0"))
+        except ValueError:
+            return
+        with self.lock:
+            channel = self.channels.get(cid)
+        if channel is None or channel.tunnel is not conn:
+            return
+        if do == "channel_ack_connect":
+            if pkg.get("connected") == b"true":
+                log("channel %d connected to the local server" % cid)
+                channel.start()
+            else:
+                channel.end(True, "refused: the local server did not accept")
+        elif do == "channel_send":
+            channel.from_client(pkg.get("buffer", b""))
+        elif do == "channel_recv":
+            try:
+                channel.grant(int(pkg.get("length", b"0") or b"0"))
+            except ValueError:
+                pass
+        elif do == "channel_shutdown":
+            channel.finish("closed by the local server")
+        elif do == "channel_disconnect":
+            channel.end(True, "reset by the local side")
+
+    def _unbound(self, conn, why):
+        with self.lock:
+            was_bound = self.tunnel is conn
+            if was_bound:
+                self.tunnel = None
+        if was_bound:
+            log("forward %s" % why)
+            self._drop_channels(conn, "ended with the tunnel connection")
+
+    def closed(self, conn):
+        self._unbound(conn, "disconnected")
+        conn.sock.close()
+
+
+def serve(argv):
+    parser = argparse.ArgumentParser(prog="tunnel_stand_in.py serve",
+                                     description="A tunnel server on 127.0.0.1 for trying the forward "
+                                     "program by hand.")
+    parser.add_argument("--port", type=int, default=0, help="the tunnel port (0: chosen by the system)")
+    parser.add_argument("--public-port", type=int, default=0,
+                        help="the public port whose connections are relayed (0: chosen by the system)")
+    parser.add_argument("--key", help="the only tunnel key that may bind (any key when absent)")
+    args = parser.parse_args(argv)
+    relay = PublicRelay(args.key, args.public_port)
+    server = Server(args.port, relay)
+    log("tunnel 127.0.0.1:%d" % server.listener.getsockname()[1])
+    log("public 127.0.0.1:%d" % relay.public.getsockname()[1])
+    relay.start()
+    try:
+        threading.Event().wait()
+    except KeyboardInterrupt:
+        pass
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "serve":
+        serve(sys.argv[2:])
+        return
     server = Server()
     print("port %d" % server.listener.getsockname()[1], flush=True)
     for line in sys.stdin:

@@ -58,6 +58,10 @@ public:
     }
     // The exit status after the signal, or -1 when it did not end in time.
     int stop(int signal, int ms) {
+        // Without a child, kill(-1) would signal every process of the user.
+        if (m_pid <= 0 || m_reaped) {
+            return -1;
+        }
         kill(m_pid, signal);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {

@@ -1,0 +1,181 @@
+// The stand-in tunnel server run on its own ("serve"), the way the README has
+// people try the forward program by hand: the stand-in, the forward program
+// and a local echo server, with a plain client on the stand-in's public port.
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/net/RawPeer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/webtask/support/InteractiveProgram.h"
+#include "tests/webtask/support/StandInServer.h"
+
+namespace {
+
+using qk::test::InteractiveProgram;
+
+constexpr char KEY[] = "try-key";
+
+// Reads what the program printed for up to ms.
+void drain(InteractiveProgram& program, int ms) {
+    program.waitForOutput(std::string(1, '\0'), ms);
+}
+
+class TunnelStandInTest : public ::testing::Test {
+protected:
+    // The stand-in in its serve mode, on the system interpreter when there is
+    // one: a per-user shim may not be set up for the account that runs the
+    // tests.
+    TunnelStandInTest() {
+        std::vector<std::string> args = {"-u", qk::test::standInScript("tunnel_stand_in.py"), "serve",
+                                         "--key", KEY};
+        if (access("/usr/bin/python3", X_OK) == 0) {
+            m_standIn.emplace("/usr/bin/python3", args);
+        } else {
+            args.insert(args.begin(), "python3");
+            m_standIn.emplace("/usr/bin/env", args);
+        }
+    }
+
+    void SetUp() override {
+        m_tunnelPort = _announcedPort("tunnel");
+        m_publicPort = _announcedPort("public");
+        ASSERT_GT(m_tunnelPort, 0) << m_standIn->out() << m_standIn->err();
+        ASSERT_GT(m_publicPort, 0) << m_standIn->out() << m_standIn->err();
+    }
+
+    // Whether the stand-in has printed the text within 10 s.
+    bool standInSays(const std::string& text) { return m_standIn->waitForOutput(text, 10000); }
+
+    // Starts the forward program for the stand-in's tunnel port; true once the
+    // stand-in has printed the line.
+    bool startForward(const std::string& key, int localPort, const std::string& standInLine) {
+        m_forward.emplace(qk::test::binaryDir() + "/webtask/tools/qk_forward_cli",
+                          std::vector<std::string>{"127.0.0.1:" + std::to_string(m_tunnelPort), key,
+                                                   std::to_string(localPort)});
+        return standInSays(standInLine);
+    }
+
+    qk::test::Fd connectPublic() const { return qk::test::rawConnect(static_cast<uint16_t>(m_publicPort)); }
+
+    // Everything that comes back on the connection within the limit, up to
+    // size bytes.
+    static std::string readUpTo(int fd, size_t size, int ms) {
+        std::string out;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (out.size() < size && std::chrono::steady_clock::now() < deadline) {
+            int result = 1;
+            out += qk::test::rawRead(fd, size - out.size(), 100, &result);
+            if (result <= 0) {
+                break;
+            }
+        }
+        return out;
+    }
+
+    std::optional<InteractiveProgram> m_standIn;
+    std::optional<InteractiveProgram> m_forward; // goes before the stand-in
+    int m_tunnelPort = 0;
+    int m_publicPort = 0;
+
+private:
+    // The port on the stand-in's line "<what> 127.0.0.1:N", once the line is whole.
+    int _announcedPort(const std::string& what) {
+        const std::string prefix = what + " 127.0.0.1:";
+        int port = 0;
+        qk::test::waitFor(
+            [&] {
+                drain(*m_standIn, 10);
+                const std::string& out = m_standIn->out();
+                size_t at = out.find(prefix);
+                if (at == std::string::npos || out.find('\n', at) == std::string::npos) {
+                    return false;
+                }
+                port = std::atoi(out.c_str() + at + prefix.size());
+                return true;
+            },
+            std::chrono::milliseconds(10000));
+        return port;
+    }
+};
+
+TEST_F(TunnelStandInTest, RelaysAPublicConnectionBothWaysAndEndsItOnBothSides) {
+    qk::test::LocalTcpPeer game;
+    ASSERT_TRUE(startForward(KEY, game.port(), "bind accepted")) << m_standIn->out();
+
+    qk::test::Fd client = connectPublic();
+    ASSERT_TRUE(client.valid());
+    // Several times the first window each way, so the credit has to come back.
+    const std::string payload = qk::test::patternBytes(1 << 20, 7);
+    bool sent = false;
+    std::thread writer([&] { sent = qk::test::rawSendAll(client.get(), payload); });
+    std::string echoed = readUpTo(client.get(), payload.size(), 30000);
+    writer.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(echoed.size(), payload.size());
+    EXPECT_TRUE(echoed == payload);
+    EXPECT_TRUE(standInSays("channel 1 connected to the local server"));
+
+    // The public client leaving ends the game server's connection too.
+    client.reset();
+    EXPECT_TRUE(qk::test::waitFor([&] { return game.closedByPeer() == 1; })) << m_standIn->out();
+    EXPECT_TRUE(standInSays("channel 1 closed by the public side (1048576 bytes in, 1048576 bytes out)"))
+        << m_standIn->out();
+    m_forward->signal(SIGINT);
+    EXPECT_EQ(m_forward->wait(10000), 0);
+    EXPECT_TRUE(standInSays("forward unbind")) << m_standIn->out();
+}
+
+TEST_F(TunnelStandInTest, TheGameServerClosingEndsThePublicConnection) {
+    qk::test::LocalTcpPeer game;
+    ASSERT_TRUE(startForward(KEY, game.port(), "bind accepted")) << m_standIn->out();
+    qk::test::Fd client = connectPublic();
+    ASSERT_TRUE(client.valid());
+    ASSERT_TRUE(qk::test::waitFor([&] { return game.accepted() == 1; }));
+    game.sendToFirst("welcome");
+    EXPECT_EQ(readUpTo(client.get(), 7, 10000), "welcome");
+    game.closeAll();
+    int result = 1;
+    EXPECT_EQ(qk::test::rawRead(client.get(), 1, 10000, &result), "");
+    EXPECT_EQ(result, 0); // an orderly end, not a reset
+    EXPECT_TRUE(standInSays("channel 1 closed by the local server")) << m_standIn->out();
+}
+
+TEST_F(TunnelStandInTest, PublicConnectionsWithoutAWorkingForwardAreClosedAtOnce) {
+    struct Case {
+        const char* label;
+        std::string key;
+        int localPort;
+        const char* standInLine; // what the stand-in says about the forward or the channel
+    };
+    const Case cases[] = {
+        {"no forward bound yet", "", 0, "refused: no forward is bound"},
+        {"another key", "other-key", qk::test::refusedPort(), "bind refused: not the key given with --key"},
+        {"local server not listening", KEY, qk::test::refusedPort(),
+         "refused: the local server did not accept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.key.empty()) {
+            ASSERT_TRUE(startForward(c.key, c.localPort, c.key == KEY ? "bind accepted" : c.standInLine))
+                << m_standIn->out();
+        }
+        qk::test::Fd client = connectPublic();
+        ASSERT_TRUE(client.valid());
+        int result = 1;
+        EXPECT_EQ(qk::test::rawRead(client.get(), 1, 10000, &result), "");
+        EXPECT_LE(result, 0);
+        EXPECT_TRUE(standInSays(c.standInLine)) << m_standIn->out();
+    }
+}
+
+} // namespace
