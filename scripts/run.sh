@@ -4,12 +4,23 @@
 # ban lists and the game server's folder live there too (build/portable/server).
 # Arguments go to the program. ZOLV_API_HOST (host:port) points it at another
 # account service, such as the one scripts/demo.sh starts.
+#
+# It builds in build/run, a folder of its own that passes every option it
+# relies on, so it never changes what the test command's builds run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei unzip \
-  default-jre-headless
-cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQK_TESTS=OFF -DQK_BENCH=OFF >/dev/null
-cmake --build build/run -j "$(nproc)" --target ZOLV Upgrader
+
+# Debian packages that building and running the program need (no test
+# libraries): Qt 6 Widgets and its platform plugins, the CJK font the window
+# substitutes for its Chinese faces, unzip for the Java and server package
+# archives, and a Java runtime for the game server. Later parts of the system
+# add theirs to this list.
+RUN_DEPS=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei unzip default-jre-headless)
+scripts/deps.sh "${RUN_DEPS[@]}"
+
+cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQK_TESTS=OFF -DQK_BENCH=OFF \
+  -DQK_FUZZ=OFF -DQK_SANITIZE=OFF -DQK_TSAN=OFF -DQK_UI=ON >/dev/null
+cmake --build build/run -j "${QK_JOBS:-$(nproc)}" --target ZOLV Upgrader
 portable=build/portable/.zolv
 mkdir -p "$portable"
 cp build/run/ui/ZOLV build/run/upgrader/Upgrader "$portable/"
