@@ -50,7 +50,7 @@ String ProgressText::duration(long long seconds) {
         return String(u"--:--");
     }
     const long long hours = seconds / 3600;
-    const String minutesSeconds = twoDigits(seconds / 60 % 60) + u":" + twoDigits(seconds % 60);
+    String minutesSeconds = twoDigits(seconds / 60 % 60) + u":" + twoDigits(seconds % 60);
     if (hours == 0) {
         return minutesSeconds;
     }

@@ -59,7 +59,7 @@ void ScheduleRepository::remove(const String& name) {
 
 String ScheduleRepository::newName() {
     for (int n = 0; n < NEW_NAME_LIMIT; ++n) {
-        const String name = u"任务-" + qk::core::Integer(n).toString();
+        String name = u"任务-" + qk::core::Integer(n).toString();
         if (!exists(name)) {
             return name;
         }
