@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the desktop program from a portable folder:
-# build/portable/.zolv/ holds the program and the upgrader; its settings,
+# build/portable/.zolv/ holds the program and the upgrader (built beside it); its settings,
 # ban lists and the game server's folder live there too (build/portable/server).
 # Arguments go to the program. ZOLV_API_HOST (host:port) points it at another
 # account service, such as the one scripts/demo.sh starts.
@@ -23,5 +23,5 @@ cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQK_TESTS=OF
 cmake --build build/run -j "${QK_JOBS:-$(nproc)}" --target ZOLV Upgrader
 portable=build/portable/.zolv
 mkdir -p "$portable"
-cp build/run/ui/ZOLV build/run/upgrader/Upgrader "$portable/"
+cp build/run/ui/ZOLV build/run/ui/Upgrader "$portable/"
 exec "$portable/ZOLV" "$@"
