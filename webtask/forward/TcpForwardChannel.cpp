@@ -93,6 +93,9 @@ void TcpForwardChannel::_onConnected(qk::net::Socket* socket) {
         }
         m_bytesFromLocal += data.length();
         m_socketLogic->channelSend(m_cid, data);
+        if (m_socketLogic->isCongested()) {
+            _holdUnspentCredit();
+        }
     };
     m_channel->onSent = [this](int sent) {
         if (m_state == STATE_CONNECTED) {
@@ -150,13 +153,34 @@ void TcpForwardChannel::addSendCredit(int length) {
 
 void TcpForwardChannel::_grantRead(int length) {
     if (m_heldCredit > 0 || m_socketLogic->isCongested()) {
-        bool wasHolding = m_heldCredit > 0;
-        if (_addCredit(&m_heldCredit, length) && !wasHolding && m_heldCredit > 0 && onCreditHeld) {
-            onCreditHeld(m_cid);
-        }
+        _hold(length);
         return;
     }
     m_channel->addRecvLength(length);
+}
+
+void TcpForwardChannel::_hold(int length) {
+    bool wasHolding = m_heldCredit > 0;
+    if (_addCredit(&m_heldCredit, length) && !wasHolding && m_heldCredit > 0 && onCreditHeld) {
+        onCreditHeld(m_cid);
+    }
+}
+
+void TcpForwardChannel::_holdUnspentCredit() {
+    // Credit granted before the tunnel fell behind would otherwise go on being
+    // read into the queue: whatever the server granted would end up in memory.
+    // Taking it back stops this channel's reads at once, and the read step
+    // that called the hook ends.
+    int unspent = m_channel->recvLength();
+    if (unspent <= 0) {
+        return;
+    }
+    m_channel->clearRecvLength();
+    if (m_heldCredit > INT_MAX - unspent) {
+        // Past what an int holds the server granted more than it can ever use.
+        unspent = INT_MAX - m_heldCredit;
+    }
+    _hold(unspent);
 }
 
 void TcpForwardChannel::releaseHeldCredit() {

@@ -79,6 +79,10 @@ private:
     void _onConnected(qk::net::Socket* socket);
     void _ackReceived(int length);
     void _grantRead(int length);
+    // Adds to the held credit; tells the manager when holding starts.
+    void _hold(int length);
+    // Moves the local channel's unspent read credit into the held credit.
+    void _holdUnspentCredit();
 
     int m_state = STATE_NEW;
     qk::net::SocketEventSelector* m_selector;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/lang/Thread.h"
 #include "net/URL.h"
 #include "net/socket/SocketAddress.h"
 #include "net/socket/SocketEventSelector.h"
@@ -411,4 +412,47 @@ TEST_F(TcpForwardChannelManagerTest, RelayedBytesLeaveInTheSamePassThatReadThem)
     auto back = m_server.expectSkipping(m_conn, {"ping", "channel_recv"}, 1000);
     EXPECT_EQ(back.cmd(), "channel_send");
     EXPECT_EQ(back.get("buffer"), "ping-0123");
+}
+
+TEST_F(TcpForwardChannelManagerTest, AStalledServerBoundsWhatTheRelayReadsWhateverItGranted) {
+    // The server stops reading the tunnel and has granted all it can: the
+    // relay reads no further than the congestion limit plus one read, and
+    // everything arrives in order once the server reads again.
+    LocalTcpPeer source(false);
+    openChannel(23, source.port());
+    ASSERT_TRUE(qk::test::waitFor([&] { return source.accepted() == 1; }));
+    m_server.pause(m_conn);
+    grant(23, INT_MAX);
+    const size_t offered = 20 * 1024 * 1024;
+    std::string data = qk::test::patternBytes(offered, 23);
+    source.sendToFirst(data);
+    ASSERT_TRUE(qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->isCongested(); }); },
+                                  std::chrono::milliseconds(15000)));
+    // Settled: nothing more is read for a while.
+    long long read = 0;
+    for (int still = 0; still < 5;) {
+        qk::core::Thread::sleep(100);
+        long long now = m_runner.call([this] { return m_manager->find(23)->bytesFromLocal(); });
+        still = now == read ? still + 1 : 0;
+        read = now;
+    }
+    const long long congestionLimit = 8LL * 1024 * 1024;
+    const long long oneRead = 64 * 1024;
+    long long held = m_runner.call([this] { return m_tunnel->backlog() + m_tunnel->queuedBytes(); });
+    EXPECT_LE(held, congestionLimit + oneRead + 16 * 1024) << read;
+    // What the relay read and does not hold sits in the kernel's buffers of
+    // the tunnel connection.
+    EXPECT_LE(read, congestionLimit + oneRead + 4 * 1024 * 1024);
+    EXPECT_LT(static_cast<size_t>(read), offered);
+    m_server.resume(m_conn);
+
+    std::string relayed;
+    while (relayed.size() < offered) {
+        auto pkg = m_server.expect(m_conn, 10000);
+        ASSERT_TRUE(pkg.ok()) << relayed.size();
+        if (pkg.cmd() == "channel_send") {
+            relayed += pkg.get("buffer");
+        }
+    }
+    EXPECT_TRUE(relayed == data);
 }
