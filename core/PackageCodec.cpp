@@ -79,7 +79,7 @@ void PackageCodec::encode(const Dictionary<String>& dict, Binary* out) {
 }
 
 template <typename T, typename Convert>
-void PackageCodec::_decode(const Binary& data, Dictionary<T>* out, Convert convert) {
+void PackageCodec::_decode(const unsigned char* bytes, int size, Dictionary<T>* out, Convert convert) {
     if (out == nullptr) {
         return;
     }
@@ -88,18 +88,24 @@ void PackageCodec::_decode(const Binary& data, Dictionary<T>* out, Convert conve
     Binary value;
     int offset = 0;
     int consumed = 0;
-    while (_readEntry(data, offset, &key, &value, &consumed)) {
+    while (_readEntry(bytes, size, offset, &key, &value, &consumed)) {
         (*out)[key.toString()] = convert(value);
         offset += consumed;
     }
 }
 
 void PackageCodec::decode(const Binary& data, Dictionary<Binary>* out) {
-    _decode(data, out, [](Binary& value) { return std::move(value); });
+    decode(data.data(), data.length(), out);
+}
+
+void PackageCodec::decode(const char* data, int length, Dictionary<Binary>* out) {
+    _decode(reinterpret_cast<const unsigned char*>(data), length, out,
+            [](Binary& value) { return std::move(value); });
 }
 
 void PackageCodec::decode(const Binary& data, Dictionary<String>* out) {
-    _decode(data, out, [](Binary& value) { return value.toString(); });
+    _decode(reinterpret_cast<const unsigned char*>(data.data()), data.length(), out,
+            [](Binary& value) { return value.toString(); });
 }
 
 void PackageCodec::_writeEntry(Binary* out, const Binary& key, const Binary& value) {
@@ -110,9 +116,8 @@ void PackageCodec::_writeEntry(Binary* out, const Binary& key, const Binary& val
     out->append(value);
 }
 
-bool PackageCodec::_readEntry(const Binary& data, int offset, Binary* key, Binary* value, int* consumed) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    const int size = data.length();
+bool PackageCodec::_readEntry(const unsigned char* bytes, int size, int offset, Binary* key, Binary* value,
+                              int* consumed) {
     if (offset < 0 || size - offset < 4 || readInt32LE(bytes + offset) != MAGIC_VALUE) {
         return false;
     }

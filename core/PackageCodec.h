@@ -20,17 +20,20 @@ public:
     // Values are written in UTF-8.
     static void encode(const Dictionary<String>& dict, Binary* out);
     static void decode(const Binary& data, Dictionary<Binary>* out);
+    // The same for length bytes at data (a payload where it lies).
+    static void decode(const char* data, int length, Dictionary<Binary>* out);
     // Values are read as UTF-8.
     static void decode(const Binary& data, Dictionary<String>* out);
 
 private:
     // Both decoders: convert(Binary& value) gives what is stored for an entry.
     template <typename T, typename Convert>
-    static void _decode(const Binary& data, Dictionary<T>* out, Convert convert);
+    static void _decode(const unsigned char* bytes, int size, Dictionary<T>* out, Convert convert);
     static void _writeEntry(Binary* out, const Binary& key, const Binary& value);
     // Reads the entry at offset into key and value; consumed receives its size.
     // False (outputs untouched) when no whole, well-formed entry starts there.
-    static bool _readEntry(const Binary& data, int offset, Binary* key, Binary* value, int* consumed);
+    static bool _readEntry(const unsigned char* bytes, int size, int offset, Binary* key, Binary* value,
+                           int* consumed);
 };
 
 } // namespace qk::core

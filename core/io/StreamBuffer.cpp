@@ -14,15 +14,19 @@ const char* StreamBuffer::data() const {
 }
 
 bool StreamBuffer::write(const Binary& buffer) {
+    return write(buffer.data(), buffer.length());
+}
+
+bool StreamBuffer::write(const char* data, int count) {
     // Binary lengths stay below 2^30, so these sums cannot overflow an int.
-    if (length() + buffer.length() > m_limit) {
+    if (count < 0 || length() + count > m_limit) {
         return false;
     }
-    if (m_buf.length() + buffer.length() > m_limit) {
+    if (m_buf.length() + count > m_limit) {
         _compact();
-        QK_ASSERT(m_buf.length() + buffer.length() <= m_limit);
+        QK_ASSERT(m_buf.length() + count <= m_limit);
     }
-    m_buf.append(buffer);
+    m_buf.append(data, count);
     return true;
 }
 

@@ -24,6 +24,8 @@ public:
 
     // False (nothing stored) when the unread bytes plus the new ones would pass the limit.
     bool write(const Binary& buffer);
+    // The same for count bytes at data.
+    bool write(const char* data, int count);
     // out receives the first min(n, length()) unread bytes; nothing is consumed.
     // False for n < 0, a null out, or (for n > 0) nothing unread; n = 0 clears out.
     bool peek(Binary* out, int n) const;

@@ -1,5 +1,7 @@
 #include "net/channel/SizeHeaderTcpSocketChannel.h"
 
+#include <cstdint>
+
 #include "net/channel/SizeHeaderCapsulator.h"
 
 namespace qk::net {
@@ -8,7 +10,7 @@ using core::Binary;
 
 SizeHeaderTcpSocketChannel::SizeHeaderTcpSocketChannel(Socket* socket, SocketEventSelector* selector,
                                                        int bufferLimit, int keepCapacity)
-    : TcpSocketChannel(socket, selector), m_recvBuffer(bufferLimit, keepCapacity) {
+    : TcpSocketChannel(socket, selector), m_recvBuffer(bufferLimit, keepCapacity), m_frameLimit(bufferLimit) {
     addRecvLength(RECV_CREDIT);
     onRecv = [this](Binary& chunk) { _onRecv(chunk); };
 }
@@ -27,25 +29,89 @@ bool SizeHeaderTcpSocketChannel::sendPacket(const Binary& payload) {
     return send(Binary(header, SizeHeaderCapsulator::HEADER_SIZE)) && send(payload);
 }
 
+namespace {
+
+constexpr int HEADER_SIZE = SizeHeaderCapsulator::HEADER_SIZE;
+
+int _headerAt(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<int>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+} // namespace
+
+bool SizeHeaderTcpSocketChannel::_isFrameSize(int size) const {
+    // A frame larger than the limit could never be held: without this check
+    // the stream would swallow every later frame until the buffer overflowed.
+    return size >= HEADER_SIZE && size <= m_frameLimit;
+}
+
+bool SizeHeaderTcpSocketChannel::_deliver(const char* payload, int length, const bool* destroyed) {
+    if (length > 0) {
+        if (onPacketData) {
+            onPacketData(payload, length);
+        } else if (onPacket) {
+            Binary packet(payload, length);
+            onPacket(packet);
+        }
+        if (_gone(destroyed)) {
+            return false;
+        }
+    }
+    return isOpen() && state() == STATE_OPEN;
+}
+
 void SizeHeaderTcpSocketChannel::_onRecv(Binary& chunk) {
     // Every byte read is granted again at once, so the credit stays put.
     addRecvLength(chunk.length());
-    if (!m_recvBuffer.write(chunk)) {
-        abort();
-        return;
-    }
-    SizeHeaderCapsulator capsulator(&m_recvBuffer);
-    Binary packet;
+    const char* p = chunk.data();
+    int n = chunk.length();
     const bool* destroyed = _destroyedFlag();
-    while (capsulator.readPacket(&packet)) {
-        if (!packet.isEmpty() && onPacket) {
-            onPacket(packet);
-            if (destroyed != nullptr && *destroyed) {
+    // A frame begun in an earlier read is completed first, from just the bytes
+    // it still lacks.
+    while (!m_recvBuffer.isEmpty() && n > 0) {
+        int held = m_recvBuffer.length();
+        int missing = held < HEADER_SIZE ? HEADER_SIZE - held : _headerAt(m_recvBuffer.data()) - held;
+        int take = missing < n ? missing : n;
+        if (!m_recvBuffer.write(p, take)) {
+            abort();
+            return;
+        }
+        p += take;
+        n -= take;
+        if (m_recvBuffer.length() < HEADER_SIZE) {
+            return;
+        }
+        int size = _headerAt(m_recvBuffer.data());
+        if (!_isFrameSize(size)) {
+            abort();
+            return;
+        }
+        if (m_recvBuffer.length() == size) {
+            if (!_deliver(m_recvBuffer.data() + HEADER_SIZE, size - HEADER_SIZE, destroyed)) {
                 return;
             }
+            m_recvBuffer.clear();
         }
     }
-    if (capsulator.hasBrokenHeader()) {
+    while (n >= HEADER_SIZE) {
+        int size = _headerAt(p);
+        if (!_isFrameSize(size)) {
+            abort();
+            return;
+        }
+        if (n < size) {
+            break;
+        }
+        if (!_deliver(p + HEADER_SIZE, size - HEADER_SIZE, destroyed)) {
+            return;
+        }
+        p += size;
+        n -= size;
+    }
+    // The start of a frame, shorter than the frame and so under the limit.
+    if (n > 0 && !m_recvBuffer.write(p, n)) {
         abort();
     }
 }

@@ -9,17 +9,20 @@ namespace qk::net {
 
 // A TCP channel that cuts its byte stream into length frames and sends
 // payloads as frames. The base onRecv hook is taken for the framing; owners use
-// onPacket, onSent, onClose and onTimeout. A stream that overflows the receive
-// buffer or carries a header below 4 is aborted; onClose then reports it.
-// Runs on the selector's thread; onPacket may destroy the channel.
+// onPacket (or onPacketData), onSent, onClose and onTimeout. A header below 4,
+// or one announcing more than the buffer limit, breaks the stream at once: the
+// channel is aborted and onClose reports it.
+// Complete frames are handed over straight from the bytes just read; only a
+// frame cut by the end of a read waits in the receive buffer, which therefore
+// holds at most one frame.
+// Runs on the selector's thread; the packet hooks may destroy the channel.
 class SizeHeaderTcpSocketChannel : public TcpSocketChannel {
 public:
     // Receive credit kept granted: what bounds memory is the buffer's limit.
     static constexpr int RECV_CREDIT = 1048576;
 
-    // bufferLimit: the most unread bytes held (a frame larger than that can
-    // never complete and aborts the channel); keepCapacity: the capacity the
-    // buffer keeps between frames.
+    // bufferLimit: the largest frame, header included; keepCapacity: the
+    // capacity the buffer keeps between frames.
     SizeHeaderTcpSocketChannel(Socket* socket, SocketEventSelector* selector, int bufferLimit,
                                int keepCapacity);
     ~SizeHeaderTcpSocketChannel() override;
@@ -31,11 +34,20 @@ public:
     // One non-empty payload, in frame order. Frames with an empty payload are
     // consumed and not delivered.
     std::function<void(core::Binary&)> onPacket;
+    // The same without a copy: the payload's bytes where they lie, valid only
+    // during the call. When set it is called instead of onPacket.
+    std::function<void(const char* data, int length)> onPacketData;
 
 private:
     void _onRecv(core::Binary& chunk);
+    // A header value that can start a frame of this channel.
+    bool _isFrameSize(int size) const;
+    // Hands one payload over; false when the channel is gone or no longer
+    // open (a hook destroyed or aborted it), so no further frame is taken.
+    bool _deliver(const char* payload, int length, const bool* destroyed);
 
     core::StreamBuffer m_recvBuffer;
+    int m_frameLimit;
 };
 
 } // namespace qk::net

@@ -63,7 +63,7 @@ TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, co
         &socket, &m_selector, FRAME_BUFFER_LIMIT, FRAME_KEEP_CAPACITY);
     m_channel->recvBufferKeep = KEPT_BUFFER_BYTES;
     m_channel->sendBufferKeep = KEPT_BUFFER_BYTES;
-    m_channel->onPacket = [this](Binary& payload) { _onRecvPackage(payload); };
+    m_channel->onPacketData = [this](const char* payload, int length) { _onRecvPackage(payload, length); };
     // The first tick pings at once.
     m_pingTimer.elapse(m_pingTimer.remaining());
 }
@@ -123,9 +123,10 @@ bool TunnelChannel::_send(const Package& package) {
     return sent;
 }
 
-void TunnelChannel::_onRecvPackage(Binary& payload) {
+void TunnelChannel::_onRecvPackage(const char* payload, int length) {
+    // Decoded where the frame lies: the payload is not copied out first.
     Package package;
-    qk::core::PackageCodec::decode(payload, &package);
+    qk::core::PackageCodec::decode(payload, length, &package);
     if (!package.contains(TunnelKeys::code())) {
         int arrival = _tick32();
         ReplyFunction reply = [this, arrival](Package&& answer) {

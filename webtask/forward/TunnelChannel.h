@@ -83,7 +83,7 @@ private:
     static bool _connect(const qk::core::String& server, qk::net::Socket* socket, const qk::net::URL& proxy);
     static bool _connect(const qk::core::String& server, qk::net::Socket* socket, const qk::net::URL& proxy,
                          int timeoutMs);
-    void _onRecvPackage(qk::core::Binary& payload);
+    void _onRecvPackage(const char* payload, int length);
     bool _waitReply(const Package& request, Package* reply, int timeoutMs);
     void _sleep();
     void _abort();

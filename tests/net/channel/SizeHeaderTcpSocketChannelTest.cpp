@@ -118,30 +118,63 @@ TEST_F(SizeHeaderTcpSocketChannelTest, AHeaderBelowFourAbortsAfterTheGoodFrames)
     }
 }
 
-TEST_F(SizeHeaderTcpSocketChannelTest, TheBufferLimitBoundsUnreadBytes) {
-    // A frame that announces more than the limit: unread bytes up to the limit
-    // are held; one more aborts.
+TEST_F(SizeHeaderTcpSocketChannelTest, AFrameUpToTheLimitIsHeldAndOneAboveItAbortsAtOnce) {
+    // The limit counts the whole frame, header included. A header announcing
+    // more can never complete: the stream is broken as soon as it is read,
+    // rather than swallowing every later frame.
     for (int extra : {-1, 0, 1}) {
+        SCOPED_TRACE(extra);
         closes = 0;
+        packets.clear();
         open();
-        std::string head = le32(20 * 1024 * 1024);
-        feed(head);
-        int rest = TUNNEL_LIMIT + extra - static_cast<int>(head.size());
+        int size = TUNNEL_LIMIT + extra;
+        feed(frame("before") + le32(size));
+        EXPECT_EQ(std::vector<std::string>{"before"}, packets);
+        if (extra > 0) {
+            EXPECT_EQ(SizeHeaderTcpSocketChannel::STATE_ABORTED, channel->state());
+            selector.run(0);
+            EXPECT_EQ(1, closes);
+            continue;
+        }
         std::string filler(1 << 20, 'f');
+        int rest = size - 4;
         while (rest > 0) {
             int n = rest < static_cast<int>(filler.size()) ? rest : static_cast<int>(filler.size());
-            feed(filler.substr(0, static_cast<size_t>(n)));
+            EXPECT_EQ(SizeHeaderTcpSocketChannel::STATE_OPEN, channel->state());
+            feed(filler.substr(0, static_cast<size_t>(n)) + (n == rest ? frame("after") : std::string()));
             rest -= n;
         }
-        bool aborted = extra > 0;
-        EXPECT_EQ(aborted ? SizeHeaderTcpSocketChannel::STATE_ABORTED
-                          : SizeHeaderTcpSocketChannel::STATE_OPEN,
-                  channel->state())
-            << extra;
-        selector.run(0);
-        EXPECT_EQ(aborted ? 1 : 0, closes) << extra;
-        EXPECT_TRUE(packets.empty());
+        ASSERT_EQ(3u, packets.size());
+        EXPECT_EQ(static_cast<size_t>(size - 4), packets[1].size());
+        EXPECT_EQ("after", packets[2]);
+        EXPECT_EQ(SizeHeaderTcpSocketChannel::STATE_OPEN, channel->state());
+        EXPECT_EQ(0, closes);
     }
+}
+
+TEST_F(SizeHeaderTcpSocketChannelTest, AHugeHeaderFromThePeerBreaksTheStreamAtOnce) {
+    open();
+    rawSendAll(peer.get(), frame("first") + le32(0x7FFFFFFF) + frame("never"));
+    ASSERT_TRUE(runUntil(selector, [&] { return closes > 0; }));
+    EXPECT_EQ(std::vector<std::string>{"first"}, packets);
+    EXPECT_EQ(1, closes);
+}
+
+TEST_F(SizeHeaderTcpSocketChannelTest, PayloadsCanBeTakenWhereTheyLie) {
+    open(64, 16);
+    std::vector<std::string> seen;
+    channel->onPacketData = [&](const char* data, int length) {
+        seen.emplace_back(data, static_cast<size_t>(length));
+    };
+    std::string stream = frame("one") + frame("") + frame(std::string(60, 's')) + frame("three");
+    // Every split of the stream into two reads delivers the same payloads.
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        seen.clear();
+        feed(stream.substr(0, cut));
+        feed(stream.substr(cut));
+        EXPECT_EQ((std::vector<std::string>{"one", std::string(60, 's'), "three"}), seen) << cut;
+    }
+    EXPECT_TRUE(packets.empty());
 }
 
 TEST_F(SizeHeaderTcpSocketChannelTest, SendPacketQueuesHeaderAndPayload) {
