@@ -11,10 +11,13 @@ using qk::net::Socket;
 // The selector only serves the one connect; its tick is what notices a
 // time-out.
 static constexpr int CONNECT_TICK_MS = 1000;
+// The wait goes in slices of this, each ending with a look at keepRunning.
+static constexpr int CONNECT_SLICE_MS = 100;
 
 DirectConnector::DirectConnector() : m_selector(CONNECT_TICK_MS) {}
 
-bool DirectConnector::connnect(const qk::core::String& server, Socket* out, int timeoutMs) {
+bool DirectConnector::connnect(const qk::core::String& server, Socket* out, int timeoutMs,
+                               const std::function<bool()>& keepRunning) {
     if (out == nullptr || out->isValid()) {
         return false;
     }
@@ -32,7 +35,12 @@ bool DirectConnector::connnect(const qk::core::String& server, Socket* out, int 
         },
         timeoutMs);
     while (connector.isConnecting()) {
-        m_selector.run(CONNECT_TICK_MS);
+        if (keepRunning && !keepRunning()) {
+            // Dropped without its callback: out stays empty.
+            connector.close();
+            break;
+        }
+        m_selector.run(CONNECT_SLICE_MS);
     }
     return out->isValid();
 }

@@ -21,14 +21,15 @@ static constexpr int PROXY_KEEP_CAPACITY = 10240;
 HttpsProxyConnector::HttpsProxyConnector(const qk::net::SocketAddress& proxy)
     : m_selector(PROXY_TICK_MS), m_proxy(proxy) {}
 
-bool HttpsProxyConnector::connect(const String& server, Socket* out, int timeoutMs) {
+bool HttpsProxyConnector::connect(const String& server, Socket* out, int timeoutMs,
+                                  const std::function<bool()>& keepRunning) {
     if (out == nullptr || (m_proxy.ip.value == 0 && m_proxy.port == 0)) {
         return false;
     }
     qk::core::Timer timer(timeoutMs);
     Socket proxySocket;
     DirectConnector direct;
-    if (!direct.connnect(m_proxy.toString(), &proxySocket, timer.remaining())) {
+    if (!direct.connnect(m_proxy.toString(), &proxySocket, timer.remaining(), keepRunning)) {
         return false;
     }
 
@@ -43,14 +44,15 @@ bool HttpsProxyConnector::connect(const String& server, Socket* out, int timeout
     request.version = u"HTTP/1.1";
     request.headers[String(u"Host")] = target;
 
-    if (!_requestProxy(&proxySocket, request, timer.remaining())) {
+    if (!_requestProxy(&proxySocket, request, timer.remaining(), keepRunning)) {
         return false;
     }
     out->swap(proxySocket);
     return true;
 }
 
-bool HttpsProxyConnector::_requestProxy(Socket* socket, const qk::net::HttpRequest& request, int timeoutMs) {
+bool HttpsProxyConnector::_requestProxy(Socket* socket, const qk::net::HttpRequest& request, int timeoutMs,
+                                        const std::function<bool()>& keepRunning) {
     // An idle interval of 0 would switch the channel's time-out off and let a
     // silent proxy hold the task for ever; a used-up budget fails instead.
     if (timeoutMs <= 0) {
@@ -69,6 +71,9 @@ bool HttpsProxyConnector::_requestProxy(Socket* socket, const qk::net::HttpReque
     };
     channel.onClose = [&] { done = true; };
     while (!done) {
+        if (keepRunning && !keepRunning()) {
+            return false;
+        }
         m_selector.run(EXCHANGE_STEP_MS);
     }
     channel.exportSocket(socket);

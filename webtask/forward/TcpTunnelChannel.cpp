@@ -23,8 +23,8 @@ constexpr long long CONGESTION_LIMIT = 8LL * 1024 * 1024;
 } // namespace
 
 TcpTunnelChannel::TcpTunnelChannel(const String& server, const qk::net::URL& proxy,
-                                   const ForwardTimings& timings)
-    : TunnelChannel(server, proxy, timings) {
+                                   const ForwardTimings& timings, KeepRunning keepRunning)
+    : TunnelChannel(server, proxy, timings, std::move(keepRunning)) {
     if (m_channel == nullptr) {
         return;
     }

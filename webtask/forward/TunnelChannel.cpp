@@ -38,6 +38,11 @@ constexpr int ENCODE_KEEP_CAPACITY = 65536;
 // waits for the task thread, so the sleep is bounded and sliced.
 constexpr int MAX_SLEEP_MS = 1000;
 constexpr int SLEEP_SLICE_MS = 100;
+// A reply is awaited in slices of this, each ending with a look at the run
+// state: a stop is seen within one.
+constexpr int WAIT_SLICE_MS = 100;
+// The unbind that a stop sends waits for its reply at most this long.
+constexpr int STOP_UNBIND_MS = 2000;
 
 int _tick32() {
     return static_cast<int>(static_cast<unsigned int>(qk::core::System::tickCount()));
@@ -49,11 +54,12 @@ int _elapsed32(int since) {
 
 } // namespace
 
-TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, const ForwardTimings& timings)
-    : m_selector(SELECT_TICK_MS), m_pingTimer(timings.pingIntervalMs),
+TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, const ForwardTimings& timings,
+                             KeepRunning keepRunning)
+    : keepRunning(std::move(keepRunning)), m_selector(SELECT_TICK_MS), m_pingTimer(timings.pingIntervalMs),
       m_requestTimeoutMs(timings.requestTimeoutMs) {
     qk::net::Socket socket;
-    if (!_connect(server, &socket, proxy, timings.connectTimeoutMs)) {
+    if (!_connect(server, &socket, proxy, timings.connectTimeoutMs, this->keepRunning)) {
         return;
     }
     socket.setNoDelay(true);
@@ -77,16 +83,16 @@ bool TunnelChannel::_connect(const String& server, qk::net::Socket* socket, cons
 }
 
 bool TunnelChannel::_connect(const String& server, qk::net::Socket* socket, const qk::net::URL& proxy,
-                             int timeoutMs) {
+                             int timeoutMs, const KeepRunning& keepRunning) {
     const qk::net::URL& none = qk::net::URL::empty();
     if (proxy.scheme == none.scheme && proxy.host == none.host && proxy.path == none.path &&
         proxy.query == none.query && proxy.fragment == none.fragment) {
         DirectConnector connector;
-        return connector.connnect(server, socket, timeoutMs);
+        return connector.connnect(server, socket, timeoutMs, keepRunning);
     }
     if (proxy.scheme.toLower() == u"https") {
         HttpsProxyConnector connector(resolveHostPort(proxy.host));
-        return connector.connect(server, socket, timeoutMs);
+        return connector.connect(server, socket, timeoutMs, keepRunning);
     }
     return false;
 }
@@ -150,18 +156,23 @@ void TunnelChannel::onPackage(Package&, const ReplyFunction& reply) {
     reply(Package());
 }
 
-bool TunnelChannel::_waitReply(const Package& request, Package* reply, int timeoutMs) {
+bool TunnelChannel::_isStopping() const {
+    return keepRunning && !keepRunning();
+}
+
+bool TunnelChannel::_waitReply(const Package& request, Package* reply, int timeoutMs, bool stoppable) {
     if (!isConnected() || reply == nullptr || !_send(request)) {
         return false;
     }
     m_awaitingReply = true;
     qk::core::Timer timer(timeoutMs);
     for (;;) {
-        if (!isConnected() || timer.isTimeout()) {
+        if (!isConnected() || timer.isTimeout() || (stoppable && _isStopping())) {
             m_awaitingReply = false;
             return false;
         }
-        m_selector.run(std::max(1, std::min(SELECT_TICK_MS, timer.remaining())));
+        // In slices, so that a stop is seen within one.
+        m_selector.run(std::max(1, std::min(WAIT_SLICE_MS, timer.remaining())));
         if (!m_lastReply.isEmpty()) {
             break;
         }
@@ -172,8 +183,12 @@ bool TunnelChannel::_waitReply(const Package& request, Package* reply, int timeo
 }
 
 bool TunnelChannel::request(const Package& request, Package* reply) {
+    return _request(request, reply, m_requestTimeoutMs, true);
+}
+
+bool TunnelChannel::_request(const Package& request, Package* reply, int timeoutMs, bool stoppable) {
     Package answer;
-    if (!_waitReply(request, &answer, m_requestTimeoutMs)) {
+    if (!_waitReply(request, &answer, timeoutMs, stoppable)) {
         m_lastCode = -1;
         m_lastMsg = u"请求失败";
         return false;
@@ -217,6 +232,11 @@ bool TunnelChannel::unbind() {
     m_boundKey.clear();
     Package unbindRequest;
     unbindRequest[TunnelKeys::doKey()] = Binary("unbind");
+    if (_isStopping()) {
+        // The stop goes on, so the server still hears of it; but a server
+        // that does not answer holds the stopping window only this long.
+        return _request(unbindRequest, nullptr, std::min(m_requestTimeoutMs, STOP_UNBIND_MS), false);
+    }
     return request(unbindRequest);
 }
 
@@ -245,7 +265,9 @@ void TunnelChannel::tick() {
     m_selector.run(SELECT_TICK_MS);
     if (m_pingTimer.isTimeout()) {
         m_pingTimer.rearm();
-        if (!ping()) {
+        // A ping cut short by a stop is no failure of the server's: the
+        // connection stays for the unbind that follows.
+        if (!ping() && !_isStopping()) {
             ForwardLog::line(m_boundKey, u"> Ping失败, 断开服务器");
             _abort();
         }
@@ -255,7 +277,7 @@ void TunnelChannel::tick() {
 
 void TunnelChannel::_sleep() {
     int left = m_sleepMs;
-    while (left > 0 && (!keepRunning || keepRunning())) {
+    while (left > 0 && !_isStopping()) {
         int slice = std::min(left, SLEEP_SLICE_MS);
         qk::core::Thread::sleep(slice);
         left -= slice;

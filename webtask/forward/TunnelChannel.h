@@ -32,8 +32,13 @@ public:
     // Answers a push; an empty package sends nothing.
     using ReplyFunction = std::function<void(Package&&)>;
 
+    // Asked while a connect or a reply is awaited and between the slices of
+    // the server's "sleep": false (the owning task is being stopped) cuts the
+    // wait short. Empty: never stopped.
+    using KeepRunning = std::function<bool()>;
+
     TunnelChannel(const qk::core::String& server, const qk::net::URL& proxy,
-                  const ForwardTimings& timings = ForwardTimings());
+                  const ForwardTimings& timings = ForwardTimings(), KeepRunning keepRunning = KeepRunning());
     // Closes the connection without writing what it still holds. Relayed
     // channels on selector() must be gone before.
     virtual ~TunnelChannel();
@@ -43,6 +48,7 @@ public:
     bool isConnected() const;
     // On failure the connection is reset; lastCode()/lastMsg() tell why.
     bool bind(const qk::core::String& key);
+    // While the owner is being stopped the reply is awaited at most 2000 ms.
     bool unbind();
     // Updates delay() whatever the reply's code.
     bool ping();
@@ -63,9 +69,7 @@ public:
     // Bytes queued on the tunnel connection and not yet written.
     int backlog() const;
 
-    // Asked between the slices of the server's "sleep": false cuts it short
-    // (the owning task is being stopped). Empty: sleep on.
-    std::function<bool()> keepRunning;
+    KeepRunning keepRunning;
 
 protected:
     // A push; the base ignores it (answers with an empty package).
@@ -82,9 +86,12 @@ private:
     // scheme not at all.
     static bool _connect(const qk::core::String& server, qk::net::Socket* socket, const qk::net::URL& proxy);
     static bool _connect(const qk::core::String& server, qk::net::Socket* socket, const qk::net::URL& proxy,
-                         int timeoutMs);
+                         int timeoutMs, const KeepRunning& keepRunning = KeepRunning());
     void _onRecvPackage(const char* payload, int length);
-    bool _waitReply(const Package& request, Package* reply, int timeoutMs);
+    // stoppable: a stop of the owner ends the wait (with false).
+    bool _waitReply(const Package& request, Package* reply, int timeoutMs, bool stoppable = true);
+    bool _request(const Package& request, Package* reply, int timeoutMs, bool stoppable);
+    bool _isStopping() const;
     void _sleep();
     void _abort();
 

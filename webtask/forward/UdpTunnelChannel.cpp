@@ -1,5 +1,7 @@
 #include "webtask/forward/UdpTunnelChannel.h"
 
+#include <utility>
+
 #include "net/socket/SocketAddress.h"
 #include "webtask/forward/TunnelKeys.h"
 #include "webtask/forward/TunnelValue.h"
@@ -13,8 +15,8 @@ using qk::core::Binary;
 static constexpr int UDP_BACKLOG_LIMIT = 2097152;
 
 UdpTunnelChannel::UdpTunnelChannel(const qk::core::String& server, const qk::net::URL& proxy,
-                                   const ForwardTimings& timings)
-    : TunnelChannel(server, proxy, timings) {}
+                                   const ForwardTimings& timings, KeepRunning keepRunning)
+    : TunnelChannel(server, proxy, timings, std::move(keepRunning)) {}
 
 UdpTunnelChannel::~UdpTunnelChannel() = default;
 

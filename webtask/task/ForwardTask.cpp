@@ -64,14 +64,19 @@ bool ForwardTask::_checkConnected(const TunnelChannel& tunnel) {
     if (tunnel.isConnected()) {
         return true;
     }
-    _log(qk::core::String(u"> 连接失败: ") + m_option.server);
+    // A connect cut short by a stop is no failure worth a line.
+    if (_isRunning()) {
+        _log(qk::core::String(u"> 连接失败: ") + m_option.server);
+    }
     return false;
 }
 
 bool ForwardTask::_bind(TunnelChannel& tunnel, const char16_t* tag) {
     _log(qk::core::String(u"> 正在绑定通道: ") + m_option.server + tag);
     if (!tunnel.bind(m_option.key)) {
-        _log(qk::core::String(u"> 绑定通道失败: ") + tunnel.lastMsg());
+        if (_isRunning()) {
+            _log(qk::core::String(u"> 绑定通道失败: ") + tunnel.lastMsg());
+        }
         return false;
     }
     _log(u"> 在线");

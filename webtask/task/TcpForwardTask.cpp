@@ -28,8 +28,8 @@ void TcpForwardTask::_threadLoopTcp() {
     if (!_beginPass()) {
         return;
     }
-    TcpTunnelChannel tunnel(m_option.server, qk::net::URL(m_option.proxy), m_timings);
-    tunnel.keepRunning = [this] { return _isRunning(); };
+    TcpTunnelChannel tunnel(m_option.server, qk::net::URL(m_option.proxy), m_timings,
+                           [this] { return _isRunning(); });
     if (!_checkConnected(tunnel)) {
         return;
     }

@@ -27,8 +27,8 @@ void UdpForwardTask::_threadLoopUdp() {
     if (!_beginPass()) {
         return;
     }
-    UdpTunnelChannel tunnel(m_option.server, qk::net::URL(m_option.proxy), m_timings);
-    tunnel.keepRunning = [this] { return _isRunning(); };
+    UdpTunnelChannel tunnel(m_option.server, qk::net::URL(m_option.proxy), m_timings,
+                           [this] { return _isRunning(); });
     if (!_checkConnected(tunnel)) {
         return;
     }

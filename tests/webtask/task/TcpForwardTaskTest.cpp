@@ -1,7 +1,10 @@
 #include "webtask/task/TcpForwardTask.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -291,4 +294,138 @@ TEST_F(TcpForwardTaskTest, ConnectsBeyondTheChannelLimitAreRefused) {
     EXPECT_EQ(refusedOthers, 0);
     task.reset();
     close(listener);
+}
+
+namespace {
+
+// A listener whose backlog is full: a connect to it stays under way.
+class StalledListener {
+public:
+    StalledListener() {
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(m_listener, 0);
+        socklen_t len = sizeof addr;
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        for (int i = 0; i < 8; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            m_fillers.push_back(fd);
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, 100) == 0) {
+                break;
+            }
+        }
+    }
+    ~StalledListener() {
+        for (int fd : m_fillers) {
+            close(fd);
+        }
+        close(m_listener);
+    }
+    StalledListener(const StalledListener&) = delete;
+    StalledListener& operator=(const StalledListener&) = delete;
+
+    std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+struct StopCase {
+    const char* name;
+    // Sets the server up, starts the task and waits until it is in the state.
+    std::function<std::unique_ptr<TcpForwardTask>(StandInServer&, AccessControlService&, int* conn)> enter;
+    int limitMs;
+    // The package the server still gets after the stop ("" for none looked at).
+    const char* last;
+};
+
+std::unique_ptr<TcpForwardTask> startWith(AccessControlService& acs, const std::string& server,
+                                          const std::string& proxy = "") {
+    webtask::ForwardOption option = makeOption(server, "stop-key-1", "TCP", "127.0.0.1:1");
+    option.proxy = qk::test::toCoreString(proxy);
+    // The product's time-outs: the stop must not wait for any of them.
+    return std::make_unique<TcpForwardTask>(&acs, option, webtask::ForwardTimings());
+}
+
+} // namespace
+
+TEST_F(TcpForwardTaskTest, StopReturnsWithinAboutASecondInEveryState) {
+    static StalledListener stalled;
+    static LocalTcpPeer silentProxy(false);
+    const StopCase cases[] = {
+        {"pending ping reply",
+         [](StandInServer& server, AccessControlService& acs, int* conn) {
+             server.answerBindAndPing();
+             server.rule("ping", "reply", {{"code", "0"}}, 60000);
+             auto task = startWith(acs, server.address());
+             *conn = server.accept();
+             EXPECT_EQ(server.expect(*conn).cmd(), "bind");
+             EXPECT_EQ(server.expect(*conn).cmd(), "ping");
+             return task;
+         },
+         1500, "unbind"},
+        {"delayed bind",
+         [](StandInServer& server, AccessControlService& acs, int* conn) {
+             server.rule("bind", "reply", {{"code", "0"}}, 60000);
+             auto task = startWith(acs, server.address());
+             *conn = server.accept();
+             EXPECT_EQ(server.expect(*conn).cmd(), "bind");
+             return task;
+         },
+         1500, ""},
+        {"unanswered unbind",
+         [](StandInServer& server, AccessControlService& acs, int* conn) {
+             server.answerBindAndPing();
+             server.rule("unbind", "reply", {{"code", "0"}}, 60000);
+             auto task = startWith(acs, server.address());
+             *conn = server.accept();
+             EXPECT_EQ(server.expect(*conn).cmd(), "bind");
+             EXPECT_TRUE(qk::test::waitFor([&] { return task->delay() >= 0; }));
+             return task;
+         },
+         // The stop is seen after the tick (up to a second); the unbind it
+         // sends waits for its reply at most 2000 ms.
+         3500, "unbind"},
+        {"pending connect",
+         [](StandInServer&, AccessControlService& acs, int*) {
+             auto task = startWith(acs, stalled.address());
+             qk::core::Thread::sleep(500);
+             return task;
+         },
+         1500, ""},
+        {"proxy that never answers",
+         [](StandInServer& server, AccessControlService& acs, int*) {
+             auto task =
+                 startWith(acs, server.address(), "https://127.0.0.1:" + std::to_string(silentProxy.port()));
+             EXPECT_TRUE(qk::test::waitFor([&] { return !silentProxy.collected().empty(); }));
+             return task;
+         },
+         1500, ""},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInServer server;
+        AccessControlService acs;
+        int conn = 0;
+        testing::internal::CaptureStdout();
+        auto task = c.enter(server, acs, &conn);
+        auto start = Clock::now();
+        task.reset();
+        long long stopMs = msSince(start);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_LT(stopMs, c.limitMs) << out;
+        // A stop is no failure: none of the failure lines is written.
+        EXPECT_FALSE(contains(out, "失败")) << out;
+        if (*c.last != '\0') {
+            EXPECT_EQ(server.expectSkipping(conn, {"ping"}).cmd(), c.last);
+        }
+    }
 }
