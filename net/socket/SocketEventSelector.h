@@ -4,17 +4,23 @@
 #include "core/HashMap.h"
 #include "core/Timer.h"
 #include "core/lang/ThreadAffinity.h"
+#include "net/socket/EpollSet.h"
 #include "net/socket/SocketPlatform.h"
 
 namespace qk::net {
 
 class ISocketEventHandler;
 
-// A poll() reactor without a thread of its own: the owner calls run() in a
+// A readiness reactor without a thread of its own: the owner calls run() in a
 // loop. Each pass asks every registered handler what it wants, waits once for
 // all of them, delivers what became ready, and ticks every handler at a fixed
 // interval. Readiness is level-triggered: an event not handled in one pass is
 // reported again in the next.
+//
+// On Linux the wait is epoll's: a handler's registration with the kernel
+// changes only when its answer to events() changes, so a pass costs the
+// questions and what is ready, not a system call per open descriptor.
+// Should epoll be unavailable, each pass polls every interested handler.
 //
 // The selector and all its handlers belong to the one thread that calls run();
 // hooks and callbacks run inside run(). It owns no handler: its owner closes or
@@ -62,16 +68,32 @@ private:
         ISocketEventHandler* handler;
         int mask;
     };
+    struct Registration {
+        ISocketEventHandler* handler;
+        // The event bits the kernel's readiness set holds for the handle.
+        int registered;
+        // The handler's place in the current pass's walk of the table.
+        int order;
+    };
+    struct ReadyItem {
+        int order;
+        EventItem item;
+    };
 
     void _poll(int ms);
+    // The pass over epoll; false when the set cannot be used.
+    bool _pollEpoll(int ms);
+    void _pollEach(int ms);
     void _dispatch();
     void _tick();
 
     // Handle -> handler, in the order passes walk it.
-    core::HashMap<int, ISocketEventHandler*> m_handlers;
+    core::HashMap<int, Registration> m_handlers;
     // Deliveries of the current pass, taken from the end.
     core::Array<EventItem> m_events;
-    // The interested handlers of the current pass, index for index with m_poll.
+    core::Array<ReadyItem> m_ready;
+    platform::EpollSet m_epoll;
+    // The interested handlers of a poll() pass, index for index with m_poll.
     core::Array<EventItem> m_asked;
     platform::PollSet m_poll;
     core::Timer m_tick;

@@ -308,3 +308,35 @@ TEST(SocketEventSelectorDeathTest, ACallFromAnotherThreadThanTheRunningOneIsCaug
 }
 
 } // namespace
+
+TEST(SocketEventSelectorTest, WhatAHandlerNoLongerAsksForNeverCutsAWaitShort) {
+    // A registration kept with the kernel past its handler's interest would
+    // wake every wait: a hung-up descriptor is ready for ever.
+    SocketEventSelector selector(100000);
+    Pair hungUp, quiet, exported;
+    Probe done("done", ISocketEventHandler::EVENT_READ);
+    Probe waiter("waiter", ISocketEventHandler::EVENT_READ);
+    Probe writer("writer", ISocketEventHandler::EVENT_WRITE);
+    ASSERT_TRUE(selector.addEventHandler(hungUp.a.get(), &done));
+    ASSERT_TRUE(selector.addEventHandler(quiet.a.get(), &waiter));
+    ASSERT_TRUE(selector.addEventHandler(exported.a.get(), &writer));
+    hungUp.b.reset();
+    selector.run(1000);
+    EXPECT_EQ(1u, done.masks.size());
+    EXPECT_EQ(1u, writer.masks.size());
+    // The one stops asking, the other leaves while its descriptor stays open.
+    done.wanted = 0;
+    selector.removeEventHandler(exported.a.get());
+    for (int pass = 0; pass < 3; ++pass) {
+        auto start = Clock::now();
+        selector.run(60);
+        EXPECT_GE(msSince(start), 50) << pass;
+    }
+    EXPECT_EQ(1u, done.masks.size());
+    EXPECT_EQ(1u, writer.masks.size());
+    EXPECT_TRUE(waiter.masks.empty());
+    // Asking again registers again.
+    done.wanted = ISocketEventHandler::EVENT_READ;
+    selector.run(1000);
+    EXPECT_EQ(2u, done.masks.size());
+}
