@@ -63,6 +63,13 @@ void PackageCodec::encode(const Dictionary<Binary>& dict, Binary* out) {
         return;
     }
     out->clear();
+    append(dict, out);
+}
+
+void PackageCodec::append(const Dictionary<Binary>& dict, Binary* out) {
+    if (out == nullptr) {
+        return;
+    }
     for (const auto& entry : dict) {
         _writeEntry(out, entry.first.toBinary(), entry.second);
     }

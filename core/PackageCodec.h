@@ -17,6 +17,8 @@ namespace qk::core {
 class PackageCodec {
 public:
     static void encode(const Dictionary<Binary>& dict, Binary* out);
+    // The same appended to what out holds (a frame being built in place).
+    static void append(const Dictionary<Binary>& dict, Binary* out);
     // Values are written in UTF-8.
     static void encode(const Dictionary<String>& dict, Binary* out);
     static void decode(const Binary& data, Dictionary<Binary>* out);

@@ -62,6 +62,22 @@ bool SizeHeaderTcpSocketChannel::_deliver(const char* payload, int length, const
     return isOpen() && state() == STATE_OPEN;
 }
 
+bool SizeHeaderTcpSocketChannel::sendFrame(const std::function<void(Binary*)>& writePayload) {
+    Binary* queue = _sendQueue();
+    if (queue == nullptr) {
+        return false;
+    }
+    int start = queue->length();
+    queue->append("\0\0\0\0", HEADER_SIZE);
+    writePayload(queue);
+    auto size = static_cast<uint32_t>(queue->length() - start);
+    char* header = queue->data() + start;
+    for (int i = 0; i < HEADER_SIZE; ++i) {
+        header[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    }
+    return true;
+}
+
 void SizeHeaderTcpSocketChannel::_onRecv(Binary& chunk) {
     // Every byte read is granted again at once, so the credit stays put.
     addRecvLength(chunk.length());

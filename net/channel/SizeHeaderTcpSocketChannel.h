@@ -30,6 +30,10 @@ public:
     // Only while open and in STATE_OPEN: the header, then the payload; an
     // empty payload is a header alone.
     bool sendPacket(const core::Binary& payload);
+    // The same with the payload written in place: writePayload appends it to
+    // the send queue it is given, and the header is filled in after. Saves
+    // the copies of a payload built elsewhere first.
+    bool sendFrame(const std::function<void(core::Binary*)>& writePayload);
 
     // One non-empty payload, in frame order. Frames with an empty payload are
     // consumed and not delivered.

@@ -29,6 +29,18 @@ void _release(Binary* buffer) {
     buffer->swap(none);
 }
 
+// The read buffer of the channels of this thread. A read takes it for the
+// time of its hook; a read nested in a hook (on another channel) finds it
+// taken and uses a buffer of its own.
+thread_local Binary t_readBuffer;
+
+void _giveBack(Binary* buffer, int keep) {
+    _clearKeeping(buffer, std::max(keep, TcpSocketChannel::READ_CHUNK));
+    if (t_readBuffer.capacity() < buffer->capacity()) {
+        t_readBuffer.swap(*buffer);
+    }
+}
+
 } // namespace
 
 TcpSocketChannel::TcpSocketChannel(Socket* socket, SocketEventSelector* selector)
@@ -53,6 +65,10 @@ bool TcpSocketChannel::send(const Binary& data) {
     }
     m_pending.append(data);
     return true;
+}
+
+Binary* TcpSocketChannel::_sendQueue() {
+    return isOpen() && m_state == STATE_OPEN ? &m_pending : nullptr;
 }
 
 void TcpSocketChannel::clearSendBuffer() {
@@ -94,7 +110,6 @@ void TcpSocketChannel::close() {
     m_recvLength = 0;
     _release(&m_sendBuffer);
     _release(&m_pending);
-    _release(&m_readBuffer);
     if (m_state == STATE_CLOSE_AFTER_SEND) {
         m_socket.shutdown(0);
         // Input nobody will read would turn the close into a reset, and the
@@ -131,36 +146,42 @@ bool TcpSocketChannel::_readStep() {
         return false;
     }
     int size = std::min({m_recvLength, READ_CHUNK, recvLimiter.available()});
-    if (size <= 0 || !m_socket.wait(true, false, false, 0)) {
+    if (size <= 0) {
         return false;
     }
-    m_readBuffer.setLength(size);
-    int n = m_socket.recv(&m_readBuffer, 0, size);
+    // No readiness check first: the non-blocking call is the check.
+    Binary buffer;
+    buffer.swap(t_readBuffer);
+    buffer.setLength(size);
+    int n = m_socket.recv(&buffer, 0, size);
     if (n < 0 && m_socket.lastFailureTransient()) {
-        // Linux may report readiness that a read then does not find; the
-        // connection is fine.
-        m_readBuffer.clear();
+        // Nothing there now (or a readiness report the read does not find):
+        // the connection is fine and the step ends.
+        _giveBack(&buffer, recvBufferKeep);
         return false;
     }
     if (n <= 0) {
-        m_readBuffer.clear();
+        _giveBack(&buffer, recvBufferKeep);
         _closeAndNotify();
         return false;
     }
-    m_readBuffer.setLength(n);
+    buffer.setLength(n);
     m_recvLength -= n;
     QK_ASSERT(m_recvLength >= 0);
     recvLimiter.consume(n);
     if (onRecv) {
         const bool* destroyed = _destroyedFlag();
-        onRecv(m_readBuffer);
+        onRecv(buffer);
         if (_gone(destroyed)) {
+            _giveBack(&buffer, recvBufferKeep);
             return false;
         }
     }
-    _clearKeeping(&m_readBuffer, recvBufferKeep);
+    _giveBack(&buffer, recvBufferKeep);
     idleTimer.restart();
-    return true;
+    // A short read emptied the socket: another call would only say "would
+    // block".
+    return n == size;
 }
 
 bool TcpSocketChannel::_writeStep() {
@@ -177,7 +198,7 @@ bool TcpSocketChannel::_writeStep() {
     int limit = m_sendBuffer.length() - m_sendPos;
     QK_ASSERT(limit > 0);
     int n = std::min(limit, sendLimiter.available());
-    if (n <= 0 || !m_socket.wait(false, true, false, 0)) {
+    if (n <= 0) {
         return false;
     }
     int sent = m_socket.send(m_sendBuffer, m_sendPos, n);
@@ -203,7 +224,9 @@ bool TcpSocketChannel::_writeStep() {
         }
     }
     idleTimer.restart();
-    return true;
+    // A partial write filled the socket: another call would only say "would
+    // block".
+    return sent == n;
 }
 
 bool TcpSocketChannel::_hasUnsent() const {

@@ -24,8 +24,9 @@ class TcpSocketChannel : public SocketChannelBase {
 public:
     static constexpr int DEFAULT_IDLE_MS = 120000;
     static constexpr int DEFAULT_BUFFER_KEEP = 16384;
-    // The most bytes one recv() asks for.
-    static constexpr int READ_CHUNK = 8192;
+    // The most bytes one recv() asks for: a read takes what a loopback or LAN
+    // socket holds in one call rather than in eight.
+    static constexpr int READ_CHUNK = 65536;
     static constexpr int LIMITER_WINDOW_MS = 1000;
 
     // Takes a valid socket by swap (the caller's becomes invalid), makes it
@@ -72,12 +73,19 @@ public:
     // Bytes just written.
     std::function<void(int)> onSent;
 
-    // Buffer capacity (bytes) kept between reads and after a send buffer has
-    // been written out.
+    // Buffer capacity (bytes) kept after a send buffer has been written out,
+    // and by the read buffer between reads. The read buffer is one per thread,
+    // shared by every channel whose selector runs there (reads happen one at a
+    // time), so an idle channel holds none; it keeps at least READ_CHUNK.
     int recvBufferKeep;
     int sendBufferKeep;
     SpeedLimiter recvLimiter;
     SpeedLimiter sendLimiter;
+
+protected:
+    // The queue send() appends to, for a derived channel that builds what it
+    // sends in place; null unless open and in STATE_OPEN.
+    core::Binary* _sendQueue();
 
 private:
     bool _readStep() override;
@@ -90,7 +98,6 @@ private:
     int m_sendPos;
     // What send() appends while m_sendBuffer is being written.
     core::Binary m_pending;
-    core::Binary m_readBuffer;
 };
 
 } // namespace qk::net

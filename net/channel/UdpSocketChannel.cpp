@@ -91,7 +91,9 @@ int UdpSocketChannel::events() {
 }
 
 bool UdpSocketChannel::_readStep() {
-    if (m_state != STATE_OPEN || m_recvLength <= 0 || !m_socket.wait(true, false, false, 0)) {
+    // No readiness check first: the non-blocking call is the check, and a
+    // "would block" ends the step.
+    if (m_state != STATE_OPEN || m_recvLength <= 0) {
         return false;
     }
     m_recvBuffer.setLength(RECV_BUFFER_SIZE);
@@ -123,8 +125,7 @@ bool UdpSocketChannel::_readStep() {
 }
 
 bool UdpSocketChannel::_writeStep() {
-    if ((m_state != STATE_OPEN && m_state != STATE_CLOSE_AFTER_SEND) || m_sendQueue.isEmpty() ||
-        !m_socket.wait(false, true, false, 0)) {
+    if ((m_state != STATE_OPEN && m_state != STATE_CLOSE_AFTER_SEND) || m_sendQueue.isEmpty()) {
         return false;
     }
     const Datagram& first = m_sendQueue.front();

@@ -1,5 +1,6 @@
 #include "webtask/forward/TcpTunnelChannel.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "net/channel/SizeHeaderTcpSocketChannel.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr int SEND_BACKLOG_LIMIT = 0x20000;
 // Unwritten plus queued bytes above which relayed connections stop reading.
 constexpr long long CONGESTION_LIMIT = 8LL * 1024 * 1024;
+// The most relayed bytes in one "channel_send".
+constexpr int SEND_PIECE = 8192;
 
 } // namespace
 
@@ -47,9 +50,13 @@ long long TcpTunnelChannel::_sizeOf(const Package& package) {
     return size;
 }
 
-void TcpTunnelChannel::_sendPackage(Package&& package) {
+void TcpTunnelChannel::_sendPackage(Package&& package, bool flush) {
     if (m_sendQueue.isEmpty() && backlog() < SEND_BACKLOG_LIMIT) {
-        _send(package);
+        if (flush) {
+            _send(package);
+        } else {
+            _queue(package);
+        }
         return;
     }
     m_queuedBytes += _sizeOf(package);
@@ -61,7 +68,8 @@ void TcpTunnelChannel::_drainQueue() {
         Package package;
         m_sendQueue.pop(&package);
         m_queuedBytes -= _sizeOf(package);
-        _send(package);
+        // Called from the connection's write step, which writes it next.
+        _queue(package);
     }
 }
 
@@ -81,11 +89,20 @@ void TcpTunnelChannel::channelSend(long long cid, const Binary& data) {
     if (m_channel == nullptr) {
         return;
     }
-    Package package;
-    package[TunnelKeys::doKey()] = Binary("channel_send");
-    package[TunnelKeys::cid()] = TunnelValue::fromLong(cid);
-    package[TunnelKeys::buffer()] = data;
-    _sendPackage(std::move(package));
+    // A read may take up to 64 KiB; the server still gets packages of at
+    // most 8192 bytes, as it always did, and they leave in one write.
+    Binary cidText = TunnelValue::fromLong(cid);
+    int at = 0;
+    do {
+        int n = std::min(SEND_PIECE, data.length() - at);
+        Package package;
+        package[TunnelKeys::doKey()] = Binary("channel_send");
+        package[TunnelKeys::cid()] = cidText;
+        package[TunnelKeys::buffer()] = Binary(data.data() + at, n);
+        _sendPackage(std::move(package), false);
+        at += n;
+    } while (at < data.length());
+    _flush();
 }
 
 void TcpTunnelChannel::channelRecv(long long cid, int length) {

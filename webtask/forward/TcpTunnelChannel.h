@@ -46,7 +46,8 @@ protected:
     void onPackage(Package& package, const ReplyFunction& reply) override;
 
 private:
-    void _sendPackage(Package&& package);
+    // flush false: queued only; the caller writes after its last package.
+    void _sendPackage(Package&& package, bool flush = true);
     void _drainQueue();
     static long long _sizeOf(const Package& package);
 

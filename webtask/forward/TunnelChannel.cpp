@@ -31,9 +31,6 @@ constexpr int SOCKET_BUFFER_BYTES = 65536;
 constexpr int FRAME_BUFFER_LIMIT = 10485760;
 constexpr int FRAME_KEEP_CAPACITY = 10240;
 constexpr int KEPT_BUFFER_BYTES = 65536;
-// Capacity the encoding buffer keeps between packages (a relayed chunk and its
-// keys fit); a larger one, after a big datagram, is given back.
-constexpr int ENCODE_KEEP_CAPACITY = 65536;
 // The bind reply's "sleep" is the server's to choose; stopping a forward
 // waits for the task thread, so the sleep is bounded and sliced.
 constexpr int MAX_SLEEP_MS = 1000;
@@ -109,24 +106,28 @@ int TunnelChannel::backlog() const {
 }
 
 bool TunnelChannel::_send(const Package& package) {
+    if (!_queue(package)) {
+        return false;
+    }
+    _flush();
+    return true;
+}
+
+bool TunnelChannel::_queue(const Package& package) {
     if (!isConnected()) {
         return false;
     }
-    // Encoded into a buffer that keeps its capacity: a package per chunk of
-    // relayed data would otherwise grow a fresh buffer step by step.
-    qk::core::PackageCodec::encode(package, &m_encodeBuffer);
-    bool sent = m_channel->sendPacket(m_encodeBuffer);
-    if (m_encodeBuffer.capacity() > ENCODE_KEEP_CAPACITY) {
-        Binary released;
-        m_encodeBuffer.swap(released);
-    }
+    // Encoded straight into the connection's send queue, behind its header.
+    return m_channel->sendFrame([&package](Binary* out) { qk::core::PackageCodec::append(package, out); });
+}
+
+void TunnelChannel::_flush() {
     // Written now rather than at the next selector pass: relayed bytes are
     // latency on a player's round trip. Inside the connection's own event this
     // does nothing and its write step that follows sends the bytes.
-    if (sent) {
+    if (isConnected()) {
         m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
     }
-    return sent;
 }
 
 void TunnelChannel::_onRecvPackage(const char* payload, int length) {

@@ -74,8 +74,13 @@ public:
 protected:
     // A push; the base ignores it (answers with an empty package).
     virtual void onPackage(Package& package, const ReplyFunction& reply);
-    // Queues one package as one frame; false when not connected.
+    // Queues one package as one frame and writes what the socket takes;
+    // false when not connected.
     bool _send(const Package& package);
+    // The two halves of _send, for a caller that queues several packages and
+    // writes them together.
+    bool _queue(const Package& package);
+    void _flush();
 
     // Null when the connection could not be opened.
     std::unique_ptr<qk::net::SizeHeaderTcpSocketChannel> m_channel;
@@ -105,7 +110,6 @@ private:
     qk::core::String m_boundKey;
     int m_sleepMs = 0;
     int m_requestTimeoutMs;
-    qk::core::Binary m_encodeBuffer;
 };
 
 } // namespace webtask

@@ -67,7 +67,7 @@ TEST_F(TcpSocketChannelTest, NoCreditNoReadThenExactlyTheGrantedBytes) {
     EXPECT_EQ(100u, received.size());
 }
 
-TEST_F(TcpSocketChannelTest, ReadsAreAtMost8192BytesEach) {
+TEST_F(TcpSocketChannelTest, ReadsAreAtMostOneChunkEach) {
     int largest = 0;
     int calls = 0;
     channel->onRecv = [&](Binary& data) {
@@ -75,11 +75,14 @@ TEST_F(TcpSocketChannelTest, ReadsAreAtMost8192BytesEach) {
         ++calls;
         received += toBytes(data);
     };
-    ASSERT_TRUE(rawSendAll(peer.get(), std::string(50000, 'y')));
+    const int total = 200000;
+    std::thread writer([&] { rawSendAll(peer.get(), std::string(total, 'y')); });
     channel->addRecvLength(1 << 20);
-    ASSERT_TRUE(runUntil(selector, [&] { return received.size() >= 50000; }));
+    ASSERT_TRUE(runUntil(selector, [&] { return received.size() >= static_cast<size_t>(total); }));
+    writer.join();
+    EXPECT_EQ(std::string(total, 'y'), received);
     EXPECT_LE(largest, TcpSocketChannel::READ_CHUNK);
-    EXPECT_GE(calls, 7);
+    EXPECT_GE(calls, (total + TcpSocketChannel::READ_CHUNK - 1) / TcpSocketChannel::READ_CHUNK);
 }
 
 TEST_F(TcpSocketChannelTest, CreditRefusesNegativeAndOverflowingGrants) {

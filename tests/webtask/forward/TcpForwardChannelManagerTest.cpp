@@ -456,3 +456,27 @@ TEST_F(TcpForwardChannelManagerTest, AStalledServerBoundsWhatTheRelayReadsWhatev
     }
     EXPECT_TRUE(relayed == data);
 }
+
+TEST_F(TcpForwardChannelManagerTest, LargeReadsStillReachTheServerInPackagesOfAtMost8KiB) {
+    LocalTcpPeer source(false);
+    openChannel(24, source.port());
+    ASSERT_TRUE(qk::test::waitFor([&] { return source.accepted() == 1; }));
+    const size_t total = 300000;
+    std::string data = qk::test::patternBytes(total, 24);
+    grant(24, static_cast<long long>(total));
+    source.sendToFirst(data);
+    std::string relayed;
+    size_t largest = 0;
+    while (relayed.size() < total) {
+        auto pkg = m_server.expect(m_conn, 10000);
+        ASSERT_TRUE(pkg.ok()) << relayed.size();
+        if (pkg.cmd() == "channel_send") {
+            EXPECT_EQ(pkg.get("cid"), "24");
+            largest = std::max(largest, pkg.get("buffer").size());
+            relayed += pkg.get("buffer");
+        }
+    }
+    EXPECT_TRUE(relayed == data);
+    EXPECT_LE(largest, 8192u);
+    EXPECT_EQ(largest, 8192u);
+}
