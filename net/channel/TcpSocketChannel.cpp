@@ -171,9 +171,11 @@ bool TcpSocketChannel::_readStep() {
     recvLimiter.consume(n);
     if (onRecv) {
         const bool* destroyed = _destroyedFlag();
+        // Read before the hook, which may destroy the channel.
+        int keep = recvBufferKeep;
         onRecv(buffer);
         if (_gone(destroyed)) {
-            _giveBack(&buffer, recvBufferKeep);
+            _giveBack(&buffer, keep);
             return false;
         }
     }
