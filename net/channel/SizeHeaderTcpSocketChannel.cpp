@@ -79,6 +79,14 @@ bool SizeHeaderTcpSocketChannel::sendFrame(const std::function<void(Binary*)>& w
 }
 
 void SizeHeaderTcpSocketChannel::_onRecv(Binary& chunk) {
+    const bool* destroyed = _destroyedFlag();
+    _takeFrames(chunk);
+    if (!_gone(destroyed) && onPacketsRead) {
+        onPacketsRead();
+    }
+}
+
+void SizeHeaderTcpSocketChannel::_takeFrames(Binary& chunk) {
     // Every byte read is granted again at once, so the credit stays put.
     addRecvLength(chunk.length());
     const char* p = chunk.data();

@@ -41,9 +41,13 @@ public:
     // The same without a copy: the payload's bytes where they lie, valid only
     // during the call. When set it is called instead of onPacket.
     std::function<void(const char* data, int length)> onPacketData;
+    // After the packets of one read have been handed over (while the channel
+    // still exists): an owner that queued work per packet does it once here.
+    std::function<void()> onPacketsRead;
 
 private:
     void _onRecv(core::Binary& chunk);
+    void _takeFrames(core::Binary& chunk);
     // A header value that can start a frame of this channel.
     bool _isFrameSize(int size) const;
     // Hands one payload over; false when the channel is gone or no longer

@@ -405,6 +405,7 @@ void fuzzTcp(Input& in, bool bindFirst, Server& server, webtask::TcpTunnelChanne
             unknown(cid);
         }
     };
+    tunnel.onPushesRead = [&manager] { manager.flush(); };
     tunnel.onChannelDisconnect = [&](long long cid) {
         if (webtask::TcpForwardChannel* channel = manager.find(cid)) {
             channel->disconnect();

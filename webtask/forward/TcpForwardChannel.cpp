@@ -135,12 +135,23 @@ void TcpForwardChannel::sendToLocal(const Binary& data) {
         return;
     }
     m_serverWindow -= data.length();
-    // Written at once rather than at the next selector pass (latency on the
-    // player's round trip); what the socket does not take waits as before.
-    if (m_channel->send(data)) {
-        m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+    // One read of the tunnel brings several packages for a connection: they
+    // are written together when the owner flushes (in the same pass, so no
+    // latency is added), in one call instead of one each.
+    if (m_channel->send(data) && !m_flushAsked) {
+        m_flushAsked = true;
+        if (onQueued) {
+            onQueued(m_cid);
+        }
     }
     m_bytesToLocal += data.length();
+}
+
+void TcpForwardChannel::flushToLocal() {
+    m_flushAsked = false;
+    if (m_channel != nullptr && m_channel->isOpen()) {
+        m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+    }
 }
 
 void TcpForwardChannel::addSendCredit(int length) {

@@ -44,8 +44,14 @@ public:
 
     // Connecting, or connected and the local connection still open.
     bool isAlive() const;
-    // Data from the server for the target; dropped unless connected.
+    // Data from the server for the target; dropped unless connected. Queued;
+    // onQueued asks the owner to call flushToLocal once the pushes of the
+    // read that brought it are dispatched (without an owner that does, the
+    // next selector pass writes it).
     void sendToLocal(const qk::core::Binary& data);
+    // Writes what sendToLocal queued, as far as the socket takes it now.
+    void flushToLocal();
+    std::function<void(long long)> onQueued;
     // Read credit from the server; held while connecting or while the tunnel
     // is congested.
     void addSendCredit(int length);
@@ -101,6 +107,7 @@ private:
     qk::core::DateTime m_createTime;
     long long m_serverWindow = 0;
     int m_heldCredit = 0;
+    bool m_flushAsked = false;
     int m_idleTimeoutMs;
 };
 

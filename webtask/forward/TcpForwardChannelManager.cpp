@@ -29,6 +29,7 @@ TcpForwardChannel* TcpForwardChannelManager::create(long long cid, const qk::net
     auto channel = std::make_unique<TcpForwardChannel>(m_selector, m_socketLogic, cid, target, peer,
                                                        m_timings.connectTimeoutMs, m_timings.relayIdleMs);
     channel->onCreditHeld = [this](long long heldCid) { m_heldCids.append(heldCid); };
+    channel->onQueued = [this](long long queuedCid) { m_queuedCids.append(queuedCid); };
     TcpForwardChannel* created = channel.get();
     m_channels.insert(cid, std::move(channel));
     return created;
@@ -46,6 +47,17 @@ void TcpForwardChannelManager::remove(long long cid) {
 void TcpForwardChannelManager::clear() {
     RelayChannelTable::clear(m_channels);
     m_heldCids.clear();
+    m_queuedCids.clear();
+}
+
+void TcpForwardChannelManager::flush() {
+    qk::core::Array<long long> queued;
+    queued.swap(m_queuedCids);
+    for (long long cid : queued) {
+        if (TcpForwardChannel* channel = find(cid)) {
+            channel->flushToLocal();
+        }
+    }
 }
 
 void TcpForwardChannelManager::update() {

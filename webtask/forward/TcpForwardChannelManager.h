@@ -39,6 +39,9 @@ public:
     void clear();
     // The sweep, and read credit held back while the tunnel was congested.
     void update();
+    // Writes what the channels queued for their targets during the pushes of
+    // one tunnel read: the tunnel's onPushesRead.
+    void flush();
 
     int count() const { return m_channels.count(); }
     const Channels& channels() const { return m_channels; }
@@ -51,6 +54,7 @@ private:
     Channels m_channels;
     qk::core::Timer m_sweepTimer;
     qk::core::Array<long long> m_heldCids;
+    qk::core::Array<long long> m_queuedCids;
     ForwardTimings m_timings;
 };
 

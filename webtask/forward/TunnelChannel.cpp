@@ -67,6 +67,11 @@ TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, co
     m_channel->recvBufferKeep = KEPT_BUFFER_BYTES;
     m_channel->sendBufferKeep = KEPT_BUFFER_BYTES;
     m_channel->onPacketData = [this](const char* payload, int length) { _onRecvPackage(payload, length); };
+    m_channel->onPacketsRead = [this] {
+        if (onPushesRead) {
+            onPushesRead();
+        }
+    };
     // The first tick pings at once.
     m_pingTimer.elapse(m_pingTimer.remaining());
 }

@@ -70,6 +70,9 @@ public:
     int backlog() const;
 
     KeepRunning keepRunning;
+    // After the pushes of one read from the connection have been dispatched:
+    // where an owner writes what those pushes queued, once per read.
+    std::function<void()> onPushesRead;
 
 protected:
     // A push; the base ignores it (answers with an empty package).

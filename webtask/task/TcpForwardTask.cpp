@@ -83,6 +83,7 @@ void TcpForwardTask::_wireCallbacks(TcpTunnelChannel& tunnel, TcpForwardChannelM
             unknown(cid);
         }
     };
+    tunnel.onPushesRead = [&manager] { manager.flush(); };
     tunnel.onChannelDisconnect = [&manager, unknown](long long cid) {
         if (TcpForwardChannel* channel = manager.find(cid)) {
             channel->disconnect();

@@ -93,6 +93,7 @@ protected:
                 channel->shutdown();
             }
         };
+        tunnel->onPushesRead = [manager] { manager->flush(); };
         tunnel->onChannelDisconnect = [manager](long long cid) {
             if (TcpForwardChannel* channel = manager->find(cid)) {
                 channel->disconnect();
