@@ -19,7 +19,8 @@
 // installed (Debian: apt-get install socat haproxy); a missing one is left
 // out of the table.
 //
-// Usage: bench_ForwardBench [--mib N] [--rounds N] [--no-pin] [--cpus A,B]
+// Usage: bench_ForwardBench [--mib N] [--rounds N] [--no-pin] [--cpus A,B] [--only NAME]
+// (--only: the systems whose name contains NAME, and direct).
 
 #include <algorithm>
 #include <atomic>
@@ -248,6 +249,7 @@ struct Options {
     std::string haproxy;
     std::string standIn;
     std::string tempDir;
+    std::string only;
 };
 
 const char* nameOf(Kind kind) {
@@ -548,7 +550,7 @@ void printRatio(const char* what, double engine, double peer, const char* peerNa
 }
 
 int usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--mib N] [--rounds N] [--no-pin] [--cpus A,B]\n", program);
+    std::fprintf(stderr, "usage: %s [--mib N] [--rounds N] [--no-pin] [--cpus A,B] [--only NAME]\n", program);
     return 2;
 }
 
@@ -574,6 +576,8 @@ int main(int argc, char** argv) {
             o.mib = std::max<size_t>(1, std::strtoull(argv[++i], nullptr, 10));
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             o.rounds = std::max(100, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            o.only = argv[++i];
         } else if (std::strcmp(argv[i], "--no-pin") == 0) {
             o.pin = false;
         } else if (std::strcmp(argv[i], "--cpus") == 0 && i + 1 < argc) {
@@ -615,6 +619,15 @@ int main(int argc, char** argv) {
         kinds.push_back(Kind::HAPROXY);
     }
     kinds.push_back(Kind::ENGINE);
+    if (!o.only.empty()) {
+        std::vector<Kind> chosen;
+        for (Kind kind : kinds) {
+            if (kind == Kind::DIRECT || std::string(nameOf(kind)).find(o.only) != std::string::npos) {
+                chosen.push_back(kind);
+            }
+        }
+        kinds.swap(chosen);
+    }
 
     std::printf("forward benchmark on loopback: one stream of %zu MiB each way, 100 x 8 MiB concurrent, "
                 "%d round trips of 64 bytes\n",

@@ -16,11 +16,15 @@ namespace {
 
 constexpr int SOCKET_BUFFER_BYTES = 65536;
 constexpr int KEPT_BUFFER_BYTES = 65536;
+constexpr int SEND_KEEP_BYTES = 16384;
 // The server's first window after a successful connect.
 constexpr int INITIAL_WINDOW = 0x20000;
 // Writes to the target are reported in batches of at least this, to keep
 // "channel_recv" traffic small.
 constexpr int ACK_BATCH = 8192;
+// Queued bytes for the target that are written at once, without waiting for
+// the end of the tunnel read.
+constexpr int FLUSH_BATCH = 32768;
 
 // a + b, or false when the sum would pass INT_MAX.
 bool _addCredit(int* total, int n) {
@@ -86,7 +90,10 @@ void TcpForwardChannel::_onConnected(qk::net::Socket* socket) {
     }
     m_channel->idleTimer.restart(m_idleTimeoutMs);
     m_channel->recvBufferKeep = KEPT_BUFFER_BYTES;
-    m_channel->sendBufferKeep = KEPT_BUFFER_BYTES;
+    // A relayed connection's queue for its target fills in batches of up to
+    // FLUSH_BATCH and is usually written out at once: what it keeps between
+    // batches stays small, so a hundred idle players cost little memory.
+    m_channel->sendBufferKeep = SEND_KEEP_BYTES;
     m_channel->onRecv = [this](Binary& data) {
         if (m_state != STATE_CONNECTED) {
             return;
@@ -138,7 +145,15 @@ void TcpForwardChannel::sendToLocal(const Binary& data) {
     // One read of the tunnel brings several packages for a connection: they
     // are written together when the owner flushes (in the same pass, so no
     // latency is added), in one call instead of one each.
-    if (m_channel->send(data) && !m_flushAsked) {
+    if (!m_channel->send(data)) {
+        m_bytesToLocal += data.length();
+        return;
+    }
+    if (m_channel->unsentBytes() >= FLUSH_BATCH) {
+        // Enough for one write: the queue stays small however much one read
+        // brings.
+        m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+    } else if (!m_flushAsked) {
         m_flushAsked = true;
         if (onQueued) {
             onQueued(m_cid);
