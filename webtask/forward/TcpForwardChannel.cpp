@@ -14,7 +14,6 @@ using qk::core::Binary;
 
 namespace {
 
-constexpr int SOCKET_BUFFER_BYTES = 65536;
 constexpr int KEPT_BUFFER_BYTES = 65536;
 constexpr int SEND_KEEP_BYTES = 16384;
 // The server's first window after a successful connect.
@@ -77,8 +76,8 @@ void TcpForwardChannel::_onConnected(qk::net::Socket* socket) {
     }
     m_local = socket->localAddress();
     socket->setNoDelay(true);
-    socket->setSendBufferSize(SOCKET_BUFFER_BYTES);
-    socket->setRecvBufferSize(SOCKET_BUFFER_BYTES);
+    // The kernel's buffer sizes stay Linux's own: its autotuning relays
+    // faster than fixed 64 KiB buffers (measured by the forward benchmark).
     m_channel = std::make_unique<qk::net::TcpSocketChannel>(socket, m_selector);
     if (!m_channel->isOpen()) {
         // The selector refused the registration: a failed connect like any

@@ -25,6 +25,9 @@ using qk::core::String;
 namespace {
 
 constexpr int SELECT_TICK_MS = 1000;
+// Fixed kernel buffers on the tunnel connection: the engine's own queue and
+// its congestion limit, not the kernel, decide how far a slow server lets
+// the relay run ahead.
 constexpr int SOCKET_BUFFER_BYTES = 65536;
 // One frame may be large (a UDP datagram, a burst of channel data) but the
 // unread bytes of a stalled stream stay bounded.
