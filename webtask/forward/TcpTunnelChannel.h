@@ -20,7 +20,8 @@ namespace webtask {
 class TcpTunnelChannel : public TunnelChannel, public ITcpSocketLogic {
 public:
     TcpTunnelChannel(const qk::core::String& server, const qk::net::URL& proxy,
-                     const ForwardTimings& timings = ForwardTimings(), KeepRunning keepRunning = KeepRunning());
+                     const ForwardTimings& timings = ForwardTimings(),
+                     KeepRunning keepRunning = KeepRunning());
     ~TcpTunnelChannel() override;
 
     void channelAckConnect(long long cid, bool connected) override;

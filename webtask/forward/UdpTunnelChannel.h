@@ -13,7 +13,8 @@ namespace webtask {
 class UdpTunnelChannel : public TunnelChannel, public IUdpSocketLogic {
 public:
     UdpTunnelChannel(const qk::core::String& server, const qk::net::URL& proxy,
-                     const ForwardTimings& timings = ForwardTimings(), KeepRunning keepRunning = KeepRunning());
+                     const ForwardTimings& timings = ForwardTimings(),
+                     KeepRunning keepRunning = KeepRunning());
     ~UdpTunnelChannel() override;
 
     void channelSend(long long cid, const qk::core::Binary& data,

@@ -29,7 +29,7 @@ void TcpForwardTask::_threadLoopTcp() {
         return;
     }
     TcpTunnelChannel tunnel(m_option.server, qk::net::URL(m_option.proxy), m_timings,
-                           [this] { return _isRunning(); });
+                            [this] { return _isRunning(); });
     if (!_checkConnected(tunnel)) {
         return;
     }

@@ -28,7 +28,7 @@ void UdpForwardTask::_threadLoopUdp() {
         return;
     }
     UdpTunnelChannel tunnel(m_option.server, qk::net::URL(m_option.proxy), m_timings,
-                           [this] { return _isRunning(); });
+                            [this] { return _isRunning(); });
     if (!_checkConnected(tunnel)) {
         return;
     }
