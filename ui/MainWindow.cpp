@@ -23,13 +23,13 @@
 #include "ui/QtText.h"
 #include "ui/ScheduleForm.h"
 #include "ui/SettingDialog.h"
-#include "ui/StartLocation.h"
 #include "ui/TaskPump.h"
 #include "ui/Theme.h"
 #include "ui/TunnelForm.h"
 #include "ui/VersionInstallDialog.h"
 #include "ui/WebLinks.h"
 #include "ui_MainWindow.h"
+#include "webtask/util/StartLocation.h"
 #include "webtask/util/Version.h"
 
 using qk::core::String;
@@ -121,7 +121,7 @@ QMenu* MainWindow::_buildMenu() {
 }
 
 void MainWindow::_checkStartLocation(const String& programPath) {
-    if (!StartLocation::isTemporary(programPath, StartLocation::tempDirVariable())) {
+    if (!webtask::StartLocation::isTemporary(programPath, webtask::StartLocation::tempDirVariable())) {
         return;
     }
     MessageDialog(this).information(QStringLiteral("提示"), QStringLiteral("提示：请先解压全部文件再运行。"));

@@ -156,9 +156,13 @@ public:
         sigset_t none;
         sigfillset(&all);
         sigemptyset(&none);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (request.newSession) {
+            flags |= POSIX_SPAWN_SETSID;
+        }
         return posix_spawnattr_setsigdefault(&m_attributes, &all) == 0 &&
                posix_spawnattr_setsigmask(&m_attributes, &none) == 0 &&
-               posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+               posix_spawnattr_setflags(&m_attributes, flags) == 0;
     }
 
     const posix_spawn_file_actions_t* actions() const { return &m_actions; }

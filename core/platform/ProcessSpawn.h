@@ -20,6 +20,9 @@ struct SpawnRequest {
     // Empty: the child starts in our current folder.
     std::string workingDirectory;
     int streams[3] = {STREAM_INHERIT, STREAM_INHERIT, STREAM_INHERIT};
+    // The child leads a session of its own (setsid): no controlling terminal,
+    // so a hang-up of ours never reaches it.
+    bool newSession = false;
 };
 
 // Starts the child with our environment, exactly the descriptors 0, 1 and 2,

@@ -53,7 +53,8 @@ Paths::Paths(const Roots& roots, const String& apiHost)
       BANNED_PLAYERS_FILE(join(APP_DIR, u"banned-players.txt")), API_URL(apiUrlOf(apiHost)),
       JAVA_VERSIONS(u"1.8;1.7"), LOCK_FILE(join(USER_DIR, u"zolv.lock")),
       UPGRADER_PACKAGE(join(APP_DIR, u"Upgrader.ex_")), UPGRADER_EXE(join(APP_DIR, u"Upgrader")),
-      DOWNLOAD_LIST_FILE(join(TEMP_DIR, u"download_list.json")) {}
+      DOWNLOAD_LIST_FILE(join(TEMP_DIR, u"download_list.json")),
+      PASSWORD_KEY_FILE(join(USER_DIR, u"password.key")) {}
 
 String Paths::rootOf(const String& programDir) {
     const String name = Path::name(programDir).toLower();

@@ -73,6 +73,9 @@ public:
     const qk::core::String UPGRADER_PACKAGE;
     const qk::core::String UPGRADER_EXE;
     const qk::core::String DOWNLOAD_LIST_FILE;
+    // Read only by the login dialog: the key that protects the remembered
+    // password, in the home folder and outside every settings file.
+    const qk::core::String PASSWORD_KEY_FILE;
 
     // The executable's folder, or its parent when the folder's name, in ASCII
     // lower case, is ".zolv" or "bin" (empty when it has no parent).

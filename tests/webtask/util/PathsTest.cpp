@@ -46,6 +46,7 @@ TEST(PathsTest, EveryNamedPathFromTheFourFolders) {
         {p.UPGRADER_PACKAGE, "/opt/Games/Tool/Upgrader.ex_"},
         {p.UPGRADER_EXE, "/opt/Games/Tool/Upgrader"},
         {p.DOWNLOAD_LIST_FILE, "/tmp/q/download_list.json"},
+        {p.PASSWORD_KEY_FILE, "/home/u/.local/share/ZOLV/password.key"},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(toUtf8(value), expected);

@@ -1,7 +1,9 @@
-#include "ui/StartLocation.h"
+#include "webtask/util/StartLocation.h"
 
 #include "core/Path.h"
 #include "core/platform/Environment.h"
+
+namespace webtask {
 
 using qk::core::String;
 
@@ -33,3 +35,5 @@ bool StartLocation::isTemporary(const String& programPath, const String& tempDir
 String StartLocation::tempDirVariable() {
     return qk::core::Path::fromNative(qk::core::platform::environmentVariable("TMPDIR"));
 }
+
+} // namespace webtask

@@ -1,4 +1,4 @@
-#include "ui/StartLocation.h"
+#include "webtask/util/StartLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 namespace {
 
 using qk::test::toCoreString;
+using webtask::StartLocation;
 
 TEST(StartLocationTest, TemporaryFoldersAreRecognised) {
     const struct {

@@ -2,8 +2,11 @@
 
 #include "core/String.h"
 
-// Whether the program was started from a temporary folder, as when it is
-// opened straight from an archive: its settings and server would then vanish.
+namespace webtask {
+
+// Whether a program of ours (the main program, the launcher) was started from
+// a temporary folder, as when it is opened straight from an archive: its
+// settings and server would then vanish.
 class StartLocation {
 public:
     // programPath: the executable's full path. True when its ASCII lower case
@@ -13,3 +16,5 @@ public:
     // This process's $TMPDIR ("/" separators), empty when unset.
     static qk::core::String tempDirVariable();
 };
+
+} // namespace webtask
