@@ -23,6 +23,7 @@ TEST_DEPS=(
   cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   python3 locales unzip qt6-base-dev fonts-wqy-microhei tinyproxy default-jdk-headless
+  libsodium-dev
 )
 scripts/deps.sh "${TEST_DEPS[@]}" || exit 1
 
