@@ -26,28 +26,19 @@ QPoint FramelessDialog::centredOn(const QRect& parent, const QSize& own) {
 void FramelessDialog::mousePressEvent(QMouseEvent* event) {
     // Any x: the whole height of the strip above its lower edge moves the
     // dialog (its buttons take their own presses).
-    const bool inStrip = m_banner != nullptr && event->button() == Qt::LeftButton &&
-                         event->position().y() < m_banner->y() + m_banner->height();
-    if (!inStrip) {
+    const bool inStrip = m_banner != nullptr && event->position().y() < m_banner->y() + m_banner->height();
+    if (!m_mover.pressEvent(this, event, inStrip)) {
         QDialog::mousePressEvent(event);
-        return;
-    }
-    if (m_mover.press(this, event->globalPosition().toPoint())) {
-        event->ignore();
-    } else {
-        event->accept();
     }
 }
 
 void FramelessDialog::mouseMoveEvent(QMouseEvent* event) {
-    if ((event->buttons() & Qt::LeftButton) && m_mover.drag(this, event->globalPosition().toPoint())) {
-        event->accept();
-        return;
+    if (!m_mover.moveEvent(this, event)) {
+        QDialog::mouseMoveEvent(event);
     }
-    QDialog::mouseMoveEvent(event);
 }
 
 void FramelessDialog::mouseReleaseEvent(QMouseEvent* event) {
-    m_mover.release();
+    m_mover.releaseEvent();
     QDialog::mouseReleaseEvent(event);
 }

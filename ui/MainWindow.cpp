@@ -430,29 +430,20 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const QWidget* banner = ui->imgBanner;
     // Left of the menu button: the three buttons take their own presses.
-    const bool inStrip = event->button() == Qt::LeftButton && at.y() < banner->y() + banner->height() &&
-                         at.x() < ui->btnMenu->x() + banner->x();
-    if (!inStrip) {
+    const bool inStrip = at.y() < banner->y() + banner->height() && at.x() < ui->btnMenu->x() + banner->x();
+    if (!m_mover.pressEvent(this, event, inStrip)) {
         QMainWindow::mousePressEvent(event);
-        return;
-    }
-    if (m_mover.press(this, event->globalPosition().toPoint())) {
-        event->ignore();
-    } else {
-        event->accept();
     }
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-    if ((event->buttons() & Qt::LeftButton) && m_mover.drag(this, event->globalPosition().toPoint())) {
-        event->accept();
-        return;
+    if (!m_mover.moveEvent(this, event)) {
+        QMainWindow::mouseMoveEvent(event);
     }
-    QMainWindow::mouseMoveEvent(event);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
-    m_mover.release();
+    m_mover.releaseEvent();
     QMainWindow::mouseReleaseEvent(event);
 }
 

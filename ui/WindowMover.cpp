@@ -1,5 +1,6 @@
 #include "ui/WindowMover.h"
 
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -24,4 +25,28 @@ bool WindowMover::drag(QWidget* window, const QPoint& globalPos) {
 
 void WindowMover::release() {
     m_dragging = false;
+}
+
+bool WindowMover::pressEvent(QWidget* window, QMouseEvent* event, bool inStrip) {
+    if (!inStrip || event->button() != Qt::LeftButton) {
+        return false;
+    }
+    if (press(window, event->globalPosition().toPoint())) {
+        event->ignore();
+    } else {
+        event->accept();
+    }
+    return true;
+}
+
+bool WindowMover::moveEvent(QWidget* window, QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || !drag(window, event->globalPosition().toPoint())) {
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+void WindowMover::releaseEvent() {
+    release();
 }

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 
+class QMouseEvent;
 class QWidget;
 
 // Moves a frameless window while its title strip is dragged. The platform's
@@ -21,6 +22,14 @@ public:
     // The button came up: the manual drag ends.
     void release();
     bool isDragging() const { return m_dragging; }
+
+    // The window's mouse events, for the windows' own handlers: a left press
+    // inside the strip starts a move (the event is ignored when the system
+    // took it over, else accepted); a move drags; a release ends the drag.
+    // False when the event is not the mover's, for the base class to handle.
+    bool pressEvent(QWidget* window, QMouseEvent* event, bool inStrip);
+    bool moveEvent(QWidget* window, QMouseEvent* event);
+    void releaseEvent();
 
 private:
     bool m_dragging = false;

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include "core/File.h"
@@ -547,6 +549,36 @@ TEST_F(MainWindowTest, LogoutActionAsksAndForgetsThePassword) {
     EXPECT_EQ(m_api.sessions(), 0);
     EXPECT_TRUE(window().client().getUserProperties().get(String(u"user.pwd")).isEmpty());
     EXPECT_EQ(window().client().getUserProperties().get(String(u"user.name")), String(u"demo"));
+}
+
+// Closing while the game server runs asks first; "是" ends the server with
+// the window.
+TEST_F(MainWindowTest, CloseWhileTheServerRunsAsksFirst) {
+    MainWindow& w = window();
+    w.show();
+    // A shell that waits stands in for the server's Java.
+    w.launcher().setCommandPrefix(
+        String(u"/bin/sh -c 'sleep 60' server "),
+        {String(u"/bin/sh"), String(u"-c"), String(u"sleep 60"), String(u"server")});
+    ASSERT_TRUE(w.launcher().start(toCoreString(m_sandbox.file("server.jar")), String()));
+    ASSERT_TRUE(w.launcher().isRunning());
+    const int pid = w.launcher().pid();
+    for (bool yes : {false, true}) {
+        QString text;
+        ModalDriver answer([&](QWidget* dialog) {
+            text = dialog->findChild<QLabel*>(QStringLiteral("labelInfo"))->text();
+            qk::test::clickChild(dialog, yes ? "btn_1" : "btn_2");
+        });
+        child<QToolButton>("btnClose")->click();
+        ASSERT_TRUE(answer.fired());
+        EXPECT_EQ(
+            text,
+            QStringLiteral("服务器正在运行，建议先停止服务器后再退出。\n是否强制退出（可能损坏地图数据）？"));
+        EXPECT_EQ(w.isVisible(), !yes);
+    }
+    m_window.reset();
+    // The killed child is collected in the background.
+    EXPECT_TRUE(qk::test::waitFor([pid] { return ::kill(pid, 0) != 0; })) << "the server outlived the window";
 }
 
 // The window's end logs the account out.
