@@ -146,11 +146,21 @@ protected:
             "ZOLV_API_HOST=127.0.0.1:9",
             "PATH=/usr/bin:/bin",
         };
-        for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
             if (const char* value = std::getenv(keep)) {
                 env.push_back(std::string(keep) + "=" + value);
             }
         }
+#if defined(__SANITIZE_THREAD__)
+        // The program meets Qt's own threads (font loading) as the test
+        // binaries do: the same narrow list of Qt's libraries is left out.
+        const std::string suppressions = m_sandbox.write("tsan.supp", "called_from_lib:libQt6Core.so.6\n"
+                                                                      "called_from_lib:libQt6Gui.so.6\n"
+                                                                      "called_from_lib:libQt6Widgets.so.6\n");
+        const char* tsan = std::getenv("TSAN_OPTIONS");
+        env.push_back(std::string("TSAN_OPTIONS=") + (tsan != nullptr ? std::string(tsan) + ":" : "") +
+                      "suppressions=" + suppressions);
+#endif
         std::vector<char*> envp;
         for (std::string& entry : env) {
             envp.push_back(entry.data());
