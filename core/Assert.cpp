@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "core/Binary.h"
 #include "core/DateTime.h"
 #include "core/File.h"
@@ -13,6 +11,7 @@
 #include "core/Path.h"
 #include "core/String.h"
 #include "core/System.h"
+#include "core/platform/ProcessExit.h"
 
 namespace qk::core {
 
@@ -56,7 +55,7 @@ void Assert::raise(const String& report, const String& file, int line) {
     std::fflush(stdout);
     // No unwinding, static destructors or exit handlers: the process state is
     // not to be trusted any more.
-    ::_exit(-1);
+    platform::exitAtOnce(-1);
 }
 
 void Assert::raise(const char* expression, const char* file, int line) {

@@ -1,16 +1,12 @@
 #include "util/Properties.h"
 
-#include <cerrno>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/Binary.h"
 #include "core/BraceMapFormat.h"
 #include "core/File.h"
 #include "core/System.h"
+#include "core/platform/FileSystem.h"
 
 namespace qk::util {
 
@@ -20,46 +16,24 @@ using core::String;
 namespace {
 
 const char16_t* const APP_DIR = u"%APP_DIR%";
+constexpr int PRIVATE_MODE = 0600;
+constexpr int SHARED_MODE = 0644;
 
-// Writes the bytes into a fresh file beside the target and renames it over
-// the target, so a crash or a full disk part-way leaves the old file whole.
+// The bytes go into a fresh file beside the target that is renamed over it,
+// so a crash or a full disk part-way leaves the old file whole. A private
+// file is readable by its owner only; any other keeps the mode of the file it
+// replaces (0644 for a new one).
 bool replaceFile(const String& path, const Binary& data, bool privateFile) {
     const Binary pathBytes = path.toBinary();
     const std::string target(pathBytes.data(), pathBytes.length());
-    std::string temp = target + ".XXXXXX";
-
-    mode_t mode = 0600;
-    struct stat info {};
+    int mode = PRIVATE_MODE;
     if (!privateFile) {
-        mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-    }
-
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-    const char* bytes = data.data();
-    int left = data.length();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, bytes, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR) {
-            continue;
+        mode = core::platform::entryMode(target);
+        if (mode < 0) {
+            mode = SHARED_MODE;
         }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        bytes += n;
-        left -= static_cast<int>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-    }
-    return ok;
+    return core::platform::replaceFile(target, data.data(), data.length(), mode);
 }
 
 } // namespace

@@ -3,31 +3,23 @@
 #include <atomic>
 #include <thread>
 
-#include <pthread.h>
+#include "core/platform/RecursiveMutex.h"
 
 namespace qk::core {
 
 struct CriticalSection::Block {
-    pthread_mutex_t mutex;
+    platform::RecursiveMutex mutex;
     // Written only by the holder; read by anyone (isLocked, the unlock check).
     std::atomic<int> holdCount{0};
     std::atomic<std::thread::id> owner{};
 };
 
-CriticalSection::CriticalSection() : m_block(std::make_unique<Block>()) {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&m_block->mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
-}
+CriticalSection::CriticalSection() : m_block(std::make_unique<Block>()) {}
 
-CriticalSection::~CriticalSection() {
-    pthread_mutex_destroy(&m_block->mutex);
-}
+CriticalSection::~CriticalSection() = default;
 
 void CriticalSection::lock() {
-    pthread_mutex_lock(&m_block->mutex);
+    m_block->mutex.lock();
     m_block->owner.store(std::this_thread::get_id());
     m_block->holdCount.fetch_add(1);
 }
@@ -41,11 +33,11 @@ void CriticalSection::unlock() {
     if (m_block->holdCount.fetch_sub(1) == 1) {
         m_block->owner.store(std::thread::id());
     }
-    pthread_mutex_unlock(&m_block->mutex);
+    m_block->mutex.unlock();
 }
 
 bool CriticalSection::tryLock() {
-    if (pthread_mutex_trylock(&m_block->mutex) != 0) {
+    if (!m_block->mutex.tryLock()) {
         return false;
     }
     m_block->owner.store(std::this_thread::get_id());

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <sys/wait.h>
-
 #include "core/Binary.h"
 #include "core/Path.h"
 #include "core/io/ISystemFileObject.h"
@@ -134,13 +132,7 @@ int Process::exitCode() {
     if (!m_record->statusKnown) {
         return 0;
     }
-    if (WIFEXITED(m_record->status)) {
-        return WEXITSTATUS(m_record->status);
-    }
-    if (WIFSIGNALED(m_record->status)) {
-        return WTERMSIG(m_record->status);
-    }
-    return 0;
+    return platform::exitCodeOf(m_record->status);
 }
 
 void Process::kill() {

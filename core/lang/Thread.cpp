@@ -4,16 +4,13 @@
 #include <ctime>
 #include <thread>
 
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "core/Assert.h"
 #include "core/Binary.h"
 #include "core/Exception.h"
 #include "core/Integer.h"
 #include "core/String.h"
 #include "core/System.h"
+#include "core/platform/NativeThread.h"
 #include "core/platform/ThreadRandom.h"
 
 namespace qk::core {
@@ -40,13 +37,7 @@ bool Thread::start(std::function<void()> task) {
     m_sem.drain();
     m_task = std::move(task);
 
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t id;
-    int rc = pthread_create(&id, &attr, &Thread::_entry, this);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
+    if (!platform::startDetachedThread(&Thread::_entry, this)) {
         m_task = nullptr;
         return false;
     }
@@ -84,7 +75,7 @@ void Thread::sleep(int ms) {
 }
 
 void* Thread::_entry(void* object) {
-    unsigned long long tid = static_cast<unsigned long long>(::syscall(SYS_gettid));
+    unsigned long long tid = platform::currentThreadId();
     platform::seedThreadRandom(
         static_cast<unsigned int>(static_cast<unsigned long long>(std::time(nullptr)) * tid));
     QK_ASSERT(object);

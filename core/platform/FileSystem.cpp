@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,6 +70,26 @@ std::string _siblingName(const std::string& target) {
     char suffix[48];
     std::snprintf(suffix, sizeof(suffix), ".%d.%u.part", static_cast<int>(::getpid()), counter.fetch_add(1));
     return _parentOf(target) + "/." + _nameOf(target) + suffix;
+}
+
+// A fresh file beside target with the mode's bits, filled by write, flushed
+// to the disk when sync asks for it and renamed over target; removed again on
+// any failure.
+bool _replaceThroughSibling(const std::string& target, int mode, bool sync,
+                            const std::function<bool(int)>& write) {
+    std::string temporary = _siblingName(target);
+    int fd = _open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && write(fd);
+    ok = ok && (!sync || ::fsync(fd) == 0);
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+    }
+    return ok;
 }
 
 bool _copyBytes(int from, int to) {
@@ -286,22 +307,22 @@ bool copyFile(const std::string& from, const std::string& to) {
         closeDescriptor(source);
         return false;
     }
-    std::string temporary = _siblingName(to);
-    int target = _open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-    if (target < 0) {
-        closeDescriptor(source);
-        return false;
-    }
     // Only the permission bits: set-id bits of a downloaded file are not
     // carried over.
-    bool ok = ::fchmod(target, info.st_mode & 0777) == 0 && _copyBytes(source, target);
+    bool ok = _replaceThroughSibling(to, static_cast<int>(info.st_mode & 0777), false,
+                                     [source](int target) { return _copyBytes(source, target); });
     closeDescriptor(source);
-    ok = (::close(target) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), to.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-    }
     return ok;
+}
+
+bool replaceFile(const std::string& path, const void* data, int n, int mode) {
+    return _replaceThroughSibling(path, mode & 07777, true,
+                                  [data, n](int target) { return writeAll(target, data, n); });
+}
+
+int entryMode(const std::string& path) {
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
 bool copyLink(const std::string& from, const std::string& to) {

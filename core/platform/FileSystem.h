@@ -64,6 +64,14 @@ bool setPermissions(const std::string& path, int mode);
 // with from's permission bits, and renames it over to: readers never see a
 // half-written target, and a running executable can be replaced.
 bool copyFile(const std::string& from, const std::string& to);
+// Writes the n bytes into a fresh file beside path with the mode's bits
+// (mode & 07777), flushes it to the disk and renames it over path, so a crash
+// or a full disk part-way leaves the old file whole. The temporary file is
+// removed on failure.
+bool replaceFile(const std::string& path, const void* data, int n, int mode);
+// The mode bits (st_mode & 07777) of an existing entry, links followed; -1
+// when there is none.
+int entryMode(const std::string& path);
 // Recreates the symbolic link from at to (same link text), replacing to.
 bool copyLink(const std::string& from, const std::string& to);
 

@@ -203,6 +203,16 @@ int spawnProcess(const SpawnRequest& request) {
     return error == 0 ? static_cast<int>(pid) : -1;
 }
 
+int exitCodeOf(int status) {
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        return WTERMSIG(status);
+    }
+    return 0;
+}
+
 int pollChild(int pid, int* status) {
     if (pid <= 0) {
         return -1;

@@ -36,6 +36,10 @@ int spawnProcess(const SpawnRequest& request);
 // unreaped child.
 int pollChild(int pid, int* status);
 
+// The exit code a status of pollChild stands for: the code a child exited
+// with, the number of the signal that killed it, 0 for anything else.
+int exitCodeOf(int status);
+
 // SIGKILL to a child that has not been reaped yet.
 bool killChild(int pid);
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "core/Assert.h"
 #include "core/Binary.h"
@@ -28,5 +32,20 @@ constexpr bool THREAD_CHECKS =
 #else
     true;
 #endif
+
+// The whole body of a wrong-thread death test: in a debug build the body,
+// run in a death-test child, must end the process with the report of the
+// thread check that matches checkPattern; a release build skips the test.
+inline void expectThreadAssertion(const std::function<void()>& body, const std::string& checkPattern) {
+    if (!THREAD_CHECKS) {
+        GTEST_SKIP() << "owning threads are checked in debug builds only";
+    }
+    EXPECT_EXIT(
+        {
+            reportAssertionsOnStderr();
+            body();
+        },
+        ::testing::ExitedWithCode(255), "assertion: called off its owning thread: " + checkPattern);
+}
 
 } // namespace qk::test

@@ -68,8 +68,12 @@ TEST_F(PropertiesTest, MissingFileReadsEmptyAndFirstSetCreatesIt) {
     EXPECT_EQ(&properties.get(String(u"absent")), &String::EMPTY);
     EXPECT_TRUE(properties.set(String(u"k"), String(u"v")));
     EXPECT_EQ(qk::test::Sandbox::read(path), "k{v}\r\n");
-    // Nothing is left beside the file.
+    // Nothing is left beside the file, and a new shared file is world-readable
+    // whatever the umask.
     EXPECT_EQ(entriesIn(m_sandbox.path()), 1);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST_F(PropertiesTest, ReadsFilesWithByteOrderMarkAndReloads) {

@@ -63,18 +63,14 @@ TEST(ThreadAffinityTest, ConcurrentClaimsBindExactlyOneThread) {
 }
 
 TEST(ThreadAffinityDeathTest, WrongThreadEndsTheProcessInDebugBuilds) {
-    if (!qk::test::THREAD_CHECKS) {
-        GTEST_SKIP() << "owning threads are checked in debug builds only";
-    }
-    EXPECT_EXIT(
-        {
-            qk::test::reportAssertionsOnStderr();
+    qk::test::expectThreadAssertion(
+        [] {
             ThreadAffinity affinity;
             QK_ASSERT_THREAD(affinity.claim());
             std::thread other([&] { QK_ASSERT_THREAD(affinity.claim()); });
             other.join();
         },
-        ::testing::ExitedWithCode(255), "assertion: called off its owning thread: affinity\\.claim\\(\\)");
+        "affinity\\.claim\\(\\)");
 }
 
 } // namespace

@@ -378,12 +378,8 @@ TEST_F(TcpSocketChannelTest, ARefusedRegistrationLeavesTheChannelClosedNotThePro
 // A channel set up before its selector first runs belongs to the thread that
 // runs it; a later call from any other thread ends the process.
 TEST(TcpSocketChannelDeathTest, ACallOffTheSelectorsThreadIsCaughtInDebugBuilds) {
-    if (!qk::test::THREAD_CHECKS) {
-        GTEST_SKIP() << "owning threads are checked in debug builds only";
-    }
-    EXPECT_EXIT(
-        {
-            qk::test::reportAssertionsOnStderr();
+    qk::test::expectThreadAssertion(
+        [] {
             SocketEventSelector selector(0);
             SocketPair pair = connectedPair();
             TcpSocketChannel channel(&pair.ours, &selector);
@@ -393,8 +389,7 @@ TEST(TcpSocketChannelDeathTest, ACallOffTheSelectorsThreadIsCaughtInDebugBuilds)
             }).join();
             channel.send(Binary("from elsewhere"));
         },
-        ::testing::ExitedWithCode(255),
-        "assertion: called off its owning thread: m_selector->isOwningThread\\(\\)");
+        "m_selector->isOwningThread\\(\\)");
 }
 
 } // namespace

@@ -293,18 +293,14 @@ TEST(SocketEventSelectorTest, SetUpOnOneThreadRunOnAnotherThenHandedBack) {
 }
 
 TEST(SocketEventSelectorDeathTest, ACallFromAnotherThreadThanTheRunningOneIsCaughtInDebugBuilds) {
-    if (!qk::test::THREAD_CHECKS) {
-        GTEST_SKIP() << "owning threads are checked in debug builds only";
-    }
-    EXPECT_EXIT(
-        {
-            qk::test::reportAssertionsOnStderr();
+    qk::test::expectThreadAssertion(
+        [] {
             SocketEventSelector selector(0);
             std::thread([&] { selector.run(0); }).join();
             Probe probe("p");
             selector.addEventHandler(100000, &probe);
         },
-        ::testing::ExitedWithCode(255), "assertion: called off its owning thread: m_thread\\.allows\\(\\)");
+        "m_thread\\.allows\\(\\)");
 }
 
 } // namespace

@@ -91,16 +91,12 @@ TEST(GameForwardTest, DestructionStopsTheForwardAndWaitsForItsThread) {
 // The window's thread is the one that first calls; a call from any other, the
 // usual fault of work moved to a background task, ends the process.
 TEST(GameForwardDeathTest, ACallFromAnotherThreadIsCaughtInDebugBuilds) {
-    if (!qk::test::THREAD_CHECKS) {
-        GTEST_SKIP() << "owning threads are checked in debug builds only";
-    }
-    EXPECT_EXIT(
-        {
-            qk::test::reportAssertionsOnStderr();
+    qk::test::expectThreadAssertion(
+        [] {
             GameForward forward;
             if (!forward.isRunning()) {
                 std::thread([&] { forward.delay(); }).join();
             }
         },
-        ::testing::ExitedWithCode(255), "assertion: called off its owning thread: m_thread\\.claim\\(\\)");
+        "m_thread\\.claim\\(\\)");
 }
