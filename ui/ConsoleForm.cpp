@@ -1,4 +1,5 @@
 #include "ui/ConsoleForm.h"
+#include <cstdio>
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@
 
 #include "core/lang/Thread.h"
 #include "ui/ConsolePump.h"
+#include "ui/ConsoleScreen.h"
 #include "ui/ConsoleText.h"
 #include "ui/IPageHost.h"
 #include "ui/ListenerHub.h"
@@ -37,6 +39,7 @@ const char* const IDLE_TEXT = "点击控制按钮启动游戏服务";
 ConsoleForm::ConsoleForm(QWidget* parent)
     : QWidget(parent), ui(new Ui::ConsoleForm), m_menu(new QMenu(this)), m_readyTimer(0) {
     ui->setupUi(this);
+    m_screen = std::make_unique<ConsoleScreen>(ui->editConsoleScreen);
     m_actStart = new QAction(QStringLiteral("启动"), this);
     m_actStop = new QAction(QStringLiteral("停止"), this);
     m_actRestart = new QAction(QStringLiteral("重启"), this);
@@ -67,15 +70,7 @@ void ConsoleForm::init(IPageHost* mainWindow) {
 }
 
 void ConsoleForm::appendLine(const QString& line) {
-    QPlainTextEdit* screen = ui->editConsoleScreen;
-    if (screen->document()->blockCount() > ConsoleText::MAX_LINES) {
-        // Earlier bold and colours go with the cut: the view is put back as
-        // plain text.
-        const QString kept = toQString(ConsoleText::keptTail(fromQString(screen->toPlainText())));
-        screen->clear();
-        screen->setPlainText(kept);
-    }
-    screen->appendHtml(toQString(ConsoleText::lineHtml(fromQString(line))));
+    m_screen->appendLine(line);
 }
 
 void ConsoleForm::appendConsole(const String& text) {
@@ -93,7 +88,7 @@ bool ConsoleForm::launcherStart() {
             .information(QStringLiteral("提示"), toQString(service.error()));
         return false;
     }
-    ui->editConsoleScreen->clear();
+    m_screen->clear();
     appendConsole(String(u"正在启动..."));
     m_readyTimer.restart(READY_WAIT_MS);
     m_mainWindow->listeners().fireServerStarted();
@@ -176,11 +171,14 @@ void ConsoleForm::_pumpOutput() {
         return;
     }
     webtask::McServerLauncher& launcher = m_mainWindow->launcher();
+    // One edit of the view for the whole step: laid out and scrolled once.
+    m_screen->begin();
     const ConsolePump::Step step = ConsolePump::run([&launcher] { return launcher.readLine(); },
                                                     [this](const String& line) { _handleLine(line); });
     if (step.flooded) {
         appendConsole(ConsolePump::dropNotice(step.dropped));
     }
+    m_screen->end();
 }
 
 void ConsoleForm::_handleLine(const String& line) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
 #include "core/String.h"
 #include "core/Timer.h"
 
+class ConsoleScreen;
 class IPageHost;
 class QAction;
 class QMenu;
@@ -71,6 +74,8 @@ private:
     bool _setting(const char16_t* key);
 
     Ui::ConsoleForm* ui;
+    // Writes the view (ui's editConsoleScreen).
+    std::unique_ptr<ConsoleScreen> m_screen;
     IPageHost* m_mainWindow = nullptr; // not owned
     QMenu* m_menu;
     QAction* m_actStart;

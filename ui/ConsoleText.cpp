@@ -24,15 +24,35 @@ String ConsoleText::lineHtml(const String& line) {
     return u"<span>" + escaped + u"</span>";
 }
 
-String ConsoleText::keptTail(const String& plainText) {
+namespace {
+
+// The white space that String::trim removes.
+bool isBlank(char16_t unit) {
+    return unit == u' ' || (unit >= 9 && unit <= 13);
+}
+
+} // namespace
+
+ConsoleText::Range ConsoleText::keptRange(const String& plainText) {
     // Truncated, not rounded: the kept length is int(length x 0.9).
     const int keep = static_cast<int>(static_cast<double>(plainText.length()) * 0.9);
-    String kept = plainText.right(keep);
-    kept.trim();
-    // The cut lands inside a line; the view restarts at the next whole one.
-    const int lineEnd = kept.indexOf(u'\n');
-    if (lineEnd < 0) {
-        return String();
+    int start = plainText.length() - keep;
+    int end = plainText.length();
+    while (start < end && isBlank(plainText[start])) {
+        ++start;
     }
-    return kept.substring(lineEnd + 1, kept.length() - lineEnd - 1);
+    while (end > start && isBlank(plainText[end - 1])) {
+        --end;
+    }
+    // The cut lands inside a line; the view restarts at the next whole one.
+    const int lineEnd = plainText.indexOf(u'\n', start);
+    if (lineEnd < 0 || lineEnd >= end) {
+        return Range{end, end};
+    }
+    return Range{lineEnd + 1, end};
+}
+
+String ConsoleText::keptTail(const String& plainText) {
+    const Range range = keptRange(plainText);
+    return plainText.substring(range.start, range.end - range.start);
 }

@@ -16,8 +16,16 @@ public:
     // always shows as plain text, wrapped by what the unescaped line holds:
     // "控制台" bold, else "ERROR" red, else "WARN" orange, else a plain span.
     static qk::core::String lineHtml(const qk::core::String& line);
-    // What the view keeps of its whole plain text once it is over the cap:
-    // the last tenth-less part, trimmed, from the first whole line on
-    // (nothing when no line break is left).
+    // Where in its plain text the view is cut once it is over the cap.
+    struct Range {
+        int start = 0;
+        int end = 0;
+    };
+    // What the view keeps of its whole plain text: the last int(length x
+    // 0.9) units, trimmed at both ends, from after the first line break on
+    // (an empty range when none is left). As positions in the text, so the
+    // view can cut its document in place.
+    static Range keptRange(const qk::core::String& plainText);
+    // The text of keptRange.
     static qk::core::String keptTail(const qk::core::String& plainText);
 };

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -27,6 +28,7 @@
 #include "tests/ui/support/UiTestSupport.h"
 #include "ui/ConsoleText.h"
 #include "ui/ListenerHub.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -179,22 +181,53 @@ TEST_F(ConsoleFormTest, LinesShowLiterallyInTheirColours) {
 
 // Past 4096 lines the oldest tenth goes and the view restarts at a line.
 TEST_F(ConsoleFormTest, TheViewIsCappedByCuttingTheOldestTenth) {
-    for (int i = 0; i <= ConsoleText::MAX_LINES; ++i) {
+    for (int i = 0; i < ConsoleText::MAX_LINES; ++i) {
         m_page->appendLine(QStringLiteral("line %1 of the flood").arg(i, 5, 10, QLatin1Char('0')));
     }
+    m_page->appendLine(QStringLiteral("line 04096 ERROR in red"));
     ASSERT_EQ(screen()->document()->blockCount(), ConsoleText::MAX_LINES + 1);
+    // What the cut of the whole text keeps, as the view must show it.
+    const QString expected = toQString(ConsoleText::keptTail(fromQString(screen()->toPlainText()))) +
+                             QStringLiteral("\nthe next one");
     m_page->appendLine(QStringLiteral("the next one"));
+    EXPECT_EQ(screen()->toPlainText(), expected);
     const std::vector<std::string> shown = lines();
     EXPECT_LT(shown.size(), 3800u);
     EXPECT_GT(shown.size(), 3600u);
-    EXPECT_EQ(shown.back(), "the next one");
-    // Whole lines only, in order, up to the last of the flood.
+    // Whole lines only, in order, up to the last before the cut.
     EXPECT_EQ(shown.front().size(), std::string("line 00000 of the flood").size());
-    EXPECT_EQ(shown[shown.size() - 2], "line 04096 of the flood");
-    for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(shown[shown.size() - 2], "line 04096 ERROR in red");
+    // What was kept is plain text now; the line after the cut has its look.
+    const QTextBlock red = screen()->document()->lastBlock().previous();
+    QTextCursor cursor(red);
+    cursor.movePosition(QTextCursor::NextCharacter);
+    EXPECT_FALSE(cursor.charFormat().hasProperty(QTextFormat::ForegroundBrush));
+    m_page->appendLine(QStringLiteral("ERROR after the cut"));
+    cursor = QTextCursor(screen()->document()->lastBlock());
+    cursor.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(0xDD, 0x50, 0x44));
+    for (int i = 0; i < 2000; ++i) {
         m_page->appendLine(QStringLiteral("more %1").arg(i));
+        ASSERT_LE(screen()->document()->blockCount(), ConsoleText::MAX_LINES + 1);
     }
-    EXPECT_LE(screen()->document()->blockCount(), ConsoleText::MAX_LINES + 1);
+}
+
+// The view follows new lines while it shows its end, and stays where the
+// user scrolled to otherwise.
+TEST_F(ConsoleFormTest, TheViewFollowsTheEndUnlessScrolledAway) {
+    m_page->show();
+    QScrollBar* bar = screen()->verticalScrollBar();
+    for (int i = 0; i < 200; ++i) {
+        m_page->appendLine(QStringLiteral("line %1").arg(i));
+    }
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    m_page->appendLine(QStringLiteral("one more"));
+    EXPECT_EQ(bar->value(), 0);
+    bar->setValue(bar->maximum());
+    m_page->appendConsole(toCoreString("服务器已启动"));
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 // Pressing Enter without a server only says so.
@@ -320,6 +353,8 @@ TEST_F(ConsoleFormTest, AFloodShowsFiveHundredLinesAStepAndSaysHowManyWentUnseen
         EXPECT_EQ(shown.size(), 503u) << c.flood;
         EXPECT_NE(shown[shown.size() - 2].find("]: flood line " + std::to_string(500 - 6)), std::string::npos)
             << c.flood;
+        // The step was one edit of the view, which still ends at its last line.
+        EXPECT_EQ(screen()->verticalScrollBar()->value(), screen()->verticalScrollBar()->maximum());
     }
 }
 

@@ -69,6 +69,37 @@ TEST(ConsoleTextTest, KeptTailRestartsAtALineBoundary) {
     }
 }
 
+// The view cuts its document in place at the range; the text left must be
+// what the cut of the whole text gives: the last int(length x 0.9) units,
+// trimmed, from after the first line break.
+TEST(ConsoleTextTest, KeptRangeIsTheCutOfTheWholeText) {
+    const auto reference = [](const std::string& text) {
+        const size_t keep = static_cast<size_t>(static_cast<double>(text.size()) * 0.9);
+        std::string kept = text.substr(text.size() - keep);
+        const char* blanks = " \t\n\v\f\r";
+        const size_t first = kept.find_first_not_of(blanks);
+        kept = first == std::string::npos ? std::string()
+                                          : kept.substr(first, kept.find_last_not_of(blanks) - first + 1);
+        const size_t lineEnd = kept.find('\n');
+        return lineEnd == std::string::npos ? std::string() : kept.substr(lineEnd + 1);
+    };
+    std::vector<std::string> texts = {"", "\n", "   \n  \n", "a\nb", "a\n\n\nb  \n", "x\n \n\t\ny\nz \n"};
+    // Blank runs and line breaks at every place the cut can land.
+    for (int n = 1; n < 40; ++n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) {
+            text += (i % 3 == 0) ? "line " : (i % 3 == 1 ? " \n" : "\n\n ");
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const ConsoleText::Range range = ConsoleText::keptRange(toCoreString(text));
+        ASSERT_LE(range.start, range.end) << text;
+        EXPECT_EQ(text.substr(range.start, range.end - range.start), reference(text)) << text;
+        EXPECT_EQ(toUtf8(ConsoleText::keptTail(toCoreString(text))), reference(text)) << text;
+    }
+}
+
 TEST(ConsoleTextTest, KeptTailOfAFullViewDropsAboutATenth) {
     std::string text;
     for (int i = 0; i < 5000; ++i) {
