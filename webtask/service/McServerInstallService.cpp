@@ -4,6 +4,7 @@
 #include "core/Directory.h"
 #include "core/File.h"
 #include "core/Path.h"
+#include "core/platform/FileSystem.h"
 #include "net/URL.h"
 #include "util/Properties.h"
 #include "webtask/service/DownloadFile.h"
@@ -142,6 +143,12 @@ bool McServerInstallService::uninstallCore() {
     const String& folder = m_context->getPaths().SERVER_DIR;
     for (const char16_t* core : {u"bin", u"libraries"}) {
         const String path = folder + Path::separator + core;
+        // A link (to a library cache other servers share) goes itself:
+        // emptying it would delete what lies behind it, outside the server.
+        if (qk::core::platform::isLink(Path::toNative(path))) {
+            qk::core::File::remove(path);
+            continue;
+        }
         Directory::clear(path);
         Directory::remove(path);
     }

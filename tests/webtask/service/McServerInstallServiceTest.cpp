@@ -185,6 +185,21 @@ TEST_F(McServerInstallServiceTest, UninstallingTheCoreRemovesJarsBinAndLibraries
     EXPECT_EQ(entries(serverDir()), (std::vector<std::string>{"Bin/", "server.properties", "world/"}));
 }
 
+// A core folder that is a link (a library cache that several servers
+// share) goes as the link: what lies behind it is outside the server folder.
+TEST_F(McServerInstallServiceTest, ACoreFolderThatIsALinkGoesWithoutItsTarget) {
+    const std::string cache = m_sandbox.file("cache");
+    write(cache + "/libraries/net/a.jar");
+    write(cache + "/natives/lwjgl.so");
+    write(serverDir() + "/forge.jar");
+    fs::create_directory_symlink(cache + "/libraries", serverDir() + "/libraries");
+    fs::create_directory_symlink(cache + "/natives", serverDir() + "/bin");
+    ASSERT_TRUE(m_service.uninstallCore());
+    EXPECT_EQ(entries(serverDir()), std::vector<std::string>{});
+    EXPECT_EQ(qk::test::Sandbox::read(cache + "/libraries/net/a.jar"), "x");
+    EXPECT_EQ(qk::test::Sandbox::read(cache + "/natives/lwjgl.so"), "x");
+}
+
 TEST_F(McServerInstallServiceTest, AResetKeepsTheCoreAndBringsTheDefaultsBack) {
     write(serverDir() + "/SERVER.JAR");
     write(serverDir() + "/bin/a.so");
