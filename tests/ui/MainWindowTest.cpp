@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,7 +288,7 @@ TEST_F(MainWindowTest, LoginAndLogoutEdgesFireTheirListenersOnce) {
     const std::vector<std::string> all = calls();
     // The login edge checks the version again and refreshes the account.
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
-              (std::vector<std::string>{"load_config", "query_current_user"}));
+              (std::vector<std::string>{"load_config", "query_current_user", "enum_forwards"}));
     EXPECT_EQ(child<QLabel>("labelAccountName")->text(), QStringLiteral("demo"));
     EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("labelAccountStatus"))->text(),
               QStringLiteral("正常"));
@@ -435,8 +436,11 @@ TEST_F(MainWindowTest, FirstTickAsksForAServerBeforeTheAutomaticLogin) {
         },
         std::chrono::milliseconds(5000), ModalDriver::Mode::EVERY);
     Access::tick(window());
-    EXPECT_EQ(opened,
-              (std::vector<QString>{QStringLiteral("VersionInstallDialog"), QStringLiteral("LoginDialog")}));
+    // The login dialog's own automatic login may show its refusal, before or
+    // after the dialog itself is closed.
+    ASSERT_GE(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QStringLiteral("VersionInstallDialog"));
+    EXPECT_NE(std::find(opened.begin() + 1, opened.end(), QStringLiteral("LoginDialog")), opened.end());
 }
 
 // The site pages carry client_sign, ref and target in that order, each
@@ -530,10 +534,14 @@ TEST_F(MainWindowTest, UpgradeButtonReportsTheCheckAndStartsTheUpgrade) {
 TEST_F(MainWindowTest, LogoutActionAsksAndForgetsThePassword) {
     setUserSetting("user.name", "demo");
     setUserSetting("user.pwd", "c2VjcmV0");
-    // The remembered account logs in by itself on the first tick; the
-    // stand-in login dialog is closed here and the session made directly.
-    ModalDriver closeLogin([](QWidget* dialog) { dialog->close(); });
-    Access::tick(window());
+    // The remembered account logs in by itself on the first tick; the login
+    // dialog (and the refusal of its automatic login) is closed here and the
+    // session made directly.
+    {
+        ModalDriver closeLogin([](QWidget* dialog) { dialog->close(); }, std::chrono::milliseconds(5000),
+                               ModalDriver::Mode::EVERY);
+        Access::tick(window());
+    }
     loginDirectly();
     Access::tick(window());
     for (bool yes : {false, true}) {

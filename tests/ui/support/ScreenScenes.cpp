@@ -2,18 +2,25 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QWidget>
 
+#include "tests/net/RawPeer.h"
 #include "tests/ui/support/ModalDriver.h"
+#include "tests/webtask/support/StandInProcess.h"
 #include "ui/BlackDialog.h"
 #include "ui/ConsoleForm.h"
 #include "ui/InputDialog.h"
+#include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageDialog.h"
 #include "ui/PendingDialog.h"
 #include "ui/PlayerForm.h"
+#include "ui/TunnelForm.h"
+#include "ui/TunnelServerDialog.h"
 #include "webtask/service/Client.h"
 
 namespace qk::test {
@@ -77,6 +84,52 @@ void fillPlayers(MainWindow& window) {
     players->onPlayerJoin(qk::core::String(u"玩家一"), qk::core::String(u"127.0.0.1:50000"));
 }
 
+// The tunnel page logged in, with a line and a running forward, as the
+// web API and the tick would fill it.
+void shootTunnelPage(MainWindow& window, const Shoot& shoot) {
+    auto* tunnel = window.findChild<TunnelForm*>(QStringLiteral("tabTunnel"));
+    window.listeners().fireLogin();
+    tunnel->setAccountStatus(QStringLiteral("正常"));
+    tunnel->findChild<QLabel*>(QStringLiteral("labelForwardCaption"))
+        ->setText(QStringLiteral("本机测试线路"));
+    tunnel->findChild<QLineEdit*>(QStringLiteral("editForwardBindAddr"))
+        ->setText(QStringLiteral("demo.tunnel.example:20001"));
+    tunnel->findChild<QLabel*>(QStringLiteral("labelForwardStatus"))->setText(QStringLiteral("23ms"));
+    QApplication::processEvents();
+    shoot(&window);
+    window.listeners().fireLogout();
+}
+
+// Three lines on loopback: one answers, one refuses, one has no address.
+void shootTunnelServers(MainWindow& window, const Shoot& shoot) {
+    const Fd listener = rawListener();
+    const int port = portOf(listener.get());
+    qk::core::Array<webtask::TunnelServer> servers;
+    const struct {
+        long long id;
+        const char16_t* caption;
+        const char16_t* host;
+        int port;
+    } lines[] = {{1, u"本机测试线路", u"127.0.0.1", port},
+                 {2, u"备用线路", u"127.0.0.1", refusedPort()},
+                 {3, u"南方电信高防线路", u"none.invalid", port}};
+    for (const auto& line : lines) {
+        webtask::TunnelServer server;
+        server.id = line.id;
+        server.caption = line.caption;
+        server.connect_host = line.host;
+        server.domain = u"127.0.0.1";
+        server.connect_port = line.port;
+        servers.append(server);
+    }
+    shootModal(shoot, [&] {
+        TunnelServerDialog dialog(
+            servers, &window, [](const qk::core::String&) { return qk::core::Array<qk::net::IpAddress>(); });
+        webtask::TunnelServer chosen;
+        dialog.execSelect(&chosen);
+    });
+}
+
 } // namespace
 
 std::vector<ScreenScene> screenScenes() {
@@ -131,6 +184,27 @@ std::vector<ScreenScene> screenScenes() {
          }},
         page("console_page", 0, fillConsole),
         page("players_page", 1, fillPlayers),
+        page("tunnel_page_logged_out", 3, [](MainWindow&) {}),
+        {"tunnel_page",
+         [](MainWindow& window, const Shoot& shoot) {
+             auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabMain"));
+             tabs->setCurrentIndex(3);
+             shootTunnelPage(window, shoot);
+             tabs->setCurrentIndex(0);
+         }},
+        {"tunnel_server_dialog", shootTunnelServers},
+        {"login_dialog",
+         [](MainWindow& window, const Shoot& shoot) {
+             ModalDriver driver([&shoot](QWidget* dialog) {
+                 dialog->findChild<QLineEdit*>(QStringLiteral("editUser"))->setText(QStringLiteral("demo"));
+                 dialog->findChild<QLineEdit*>(QStringLiteral("editPwd"))->setText(QStringLiteral("demo123"));
+                 QApplication::processEvents();
+                 shoot(dialog);
+                 dialog->close();
+             });
+             LoginDialog dialog(&window);
+             dialog.exec();
+         }},
         {"ban_list",
          [](MainWindow& window, const Shoot& shoot) {
              shootModal(shoot, [&] {

@@ -24,8 +24,10 @@ namespace qk::test {
 
 class ServerPageFixture : public SandboxTest {
 protected:
-    explicit ServerPageFixture(const webtask::ForwardTimings& timings = webtask::ForwardTimings())
-        : m_paths(sandboxPaths(toCoreString(m_sandbox.path()), core::String(u"127.0.0.1:9"))),
+    // apiHost: the account web API (host:port); nothing answers by default.
+    explicit ServerPageFixture(const webtask::ForwardTimings& timings = webtask::ForwardTimings(),
+                               const std::string& apiHost = "127.0.0.1:9")
+        : m_paths(sandboxPaths(toCoreString(m_sandbox.path()), toCoreString(apiHost))),
           m_ready(makeSandboxFolders(m_paths)), m_host(std::make_unique<TestPageHost>(m_paths, timings)) {}
 
     // The fake runtime with these settings ("key=value" lines) after the
