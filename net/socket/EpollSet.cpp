@@ -5,15 +5,15 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include "net/socket/SocketPlatform.h"
+
 namespace qk::net::platform {
 
 namespace {
 
-// The handler event bits; kept here so that this layer needs nothing from
-// the layers above it.
-constexpr int READ = 1;
-constexpr int WRITE = 2;
-constexpr int EXCEPT = 4;
+constexpr int READ = MASK_READ;
+constexpr int WRITE = MASK_WRITE;
+constexpr int EXCEPT = MASK_EXCEPT;
 
 uint32_t _epollEvents(int mask) {
     return ((mask & READ) != 0 ? EPOLLIN : 0u) | ((mask & WRITE) != 0 ? EPOLLOUT : 0u) |

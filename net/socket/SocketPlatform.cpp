@@ -18,11 +18,9 @@ namespace qk::net::platform {
 
 namespace {
 
-// The event bits of the handler interface; kept here so that this layer needs
-// nothing from the layers above it.
-constexpr int READ = 1;
-constexpr int WRITE = 2;
-constexpr int EXCEPT = 4;
+constexpr int READ = MASK_READ;
+constexpr int WRITE = MASK_WRITE;
+constexpr int EXCEPT = MASK_EXCEPT;
 
 short _pollEvents(int mask) {
     return static_cast<short>(((mask & READ) ? POLLIN : 0) | ((mask & WRITE) ? POLLOUT : 0) |

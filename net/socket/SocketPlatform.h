@@ -13,6 +13,13 @@ struct pollfd;
 // byte order. Any thread may call; nothing here keeps state.
 namespace qk::net::platform {
 
+// The handler event bits of the readiness masks below, the same values as
+// the handler interface's; kept here so that this layer needs nothing from
+// the layers above it.
+constexpr int MASK_READ = 1;
+constexpr int MASK_WRITE = 2;
+constexpr int MASK_EXCEPT = 4;
+
 enum class SocketKind { TCP, UDP };
 // Which half of a connection shutdown() stops.
 enum class Direction { SEND, RECEIVE, BOTH };

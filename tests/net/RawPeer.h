@@ -64,6 +64,19 @@ private:
     int m_fd;
 };
 
+// A connected pair of local stream sockets (not network sockets), for
+// readiness tests.
+struct LocalStreamPair {
+    LocalStreamPair() {
+        int fds[2];
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+        a = Fd(fds[0]);
+        b = Fd(fds[1]);
+    }
+    void makeReadable() { (void)!::write(b.get(), "x", 1); }
+    Fd a, b;
+};
+
 // A TCP listener on 127.0.0.1, any port.
 inline Fd rawListener(int backlog = 16) {
     Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

@@ -10,20 +10,11 @@
 namespace {
 
 using qk::net::platform::EpollSet;
-using qk::test::Fd;
 
 constexpr int READ = 1;
 constexpr int WRITE = 2;
 
-struct Pair {
-    Pair() {
-        int fds[2];
-        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-        a = Fd(fds[0]);
-        b = Fd(fds[1]);
-    }
-    Fd a, b;
-};
+using Pair = qk::test::LocalStreamPair;
 
 // The mask reported for fd after one wait of at most ms, 0 when none.
 int readyOf(EpollSet& set, int fd, int ms) {

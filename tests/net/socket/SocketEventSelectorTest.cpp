@@ -49,17 +49,7 @@ struct Probe : ISocketEventHandler {
     std::function<void(int)> action;
 };
 
-// A connected pair of local stream sockets (not network sockets).
-struct Pair {
-    Pair() {
-        int fds[2];
-        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-        a = Fd(fds[0]);
-        b = Fd(fds[1]);
-    }
-    void makeReadable() { (void)!::write(b.get(), "x", 1); }
-    Fd a, b;
-};
+using Pair = qk::test::LocalStreamPair;
 
 TEST(SocketEventSelectorTest, IdleRunSleepsAndUnlimitedIdleRunReturns) {
     SocketEventSelector selector(0);

@@ -42,17 +42,28 @@ inline std::string fromHex(const std::string& hex) {
     return out;
 }
 
-// A port on 127.0.0.1 where nothing listens (bound, never listened, closed).
-inline int refusedPort() {
+// A TCP socket bound to 127.0.0.1 on a port the system picks (written to
+// *port), listening with that backlog; backlog < 0: bound only.
+inline int loopbackListener(int backlog, int* port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (backlog >= 0) {
+        listen(fd, backlog);
+    }
     socklen_t len = sizeof addr;
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
+// A port on 127.0.0.1 where nothing listens (bound, never listened, closed).
+inline int refusedPort() {
+    int port = 0;
+    ::close(loopbackListener(-1, &port));
+    return port;
 }
 
 // Deterministic bytes for order checks.

@@ -182,15 +182,7 @@ private:
 class LocalTcpPeer {
 public:
     explicit LocalTcpPeer(bool echo = true) : m_echo(echo) {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(m_listener, 64);
-        socklen_t len = sizeof addr;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
+        m_listener = loopbackListener(64, &m_port);
         m_thread = std::thread([this] { _run(); });
     }
     ~LocalTcpPeer() {

@@ -117,19 +117,6 @@ std::string findProgram(const std::string& name) {
     return std::string();
 }
 
-// A port on 127.0.0.1 that was free a moment ago.
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 bool accepts(int port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -145,7 +132,8 @@ bool accepts(int port) {
 // its log in the sandbox.
 class Tinyproxy {
 public:
-    Tinyproxy(const std::string& program, const qk::test::Sandbox& sandbox) : m_port(freePort()) {
+    Tinyproxy(const std::string& program, const qk::test::Sandbox& sandbox)
+        : m_port(qk::test::refusedPort()) {
         m_log = sandbox.file("tinyproxy.log");
         std::string config = sandbox.write("tinyproxy.conf", "Port " + std::to_string(m_port) +
                                                                  "\nListen 127.0.0.1\nTimeout 60\n"

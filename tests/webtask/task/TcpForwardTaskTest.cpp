@@ -250,15 +250,8 @@ TEST_F(TcpForwardTaskTest, StopDuringTheWaitBetweenPassesIsQuick) {
 TEST_F(TcpForwardTaskTest, ConnectsBeyondTheChannelLimitAreRefused) {
     // A listener that never accepts: past its backlog the connects stay
     // under way, so every channel stays alive.
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listener, 1);
-    socklen_t len = sizeof addr;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    int port = ntohs(addr.sin_port);
+    int port = 0;
+    int listener = qk::test::loopbackListener(1, &port);
 
     m_server.answerBindAndPing();
     webtask::ForwardTimings timings = qk::test::shortTimings();
@@ -302,15 +295,11 @@ namespace {
 class StalledListener {
 public:
     StalledListener() {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_listener = qk::test::loopbackListener(0, &m_port);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(m_listener, 0);
-        socklen_t len = sizeof addr;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
+        addr.sin_port = htons(static_cast<uint16_t>(m_port));
         for (int i = 0; i < 8; ++i) {
             int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
