@@ -436,11 +436,14 @@ TEST_F(MainWindowTest, FirstTickAsksForAServerBeforeTheAutomaticLogin) {
         },
         std::chrono::milliseconds(5000), ModalDriver::Mode::EVERY);
     Access::tick(window());
-    // The login dialog's own automatic login may show its refusal, before or
-    // after the dialog itself is closed.
-    ASSERT_GE(opened.size(), 2u);
-    EXPECT_EQ(opened[0], QStringLiteral("VersionInstallDialog"));
-    EXPECT_NE(std::find(opened.begin() + 1, opened.end(), QStringLiteral("LoginDialog")), opened.end());
+    // No resource server answers here: the version dialog's warning that its
+    // list could not be loaded comes as it is being built. The login
+    // dialog's own automatic login may show its refusal, before or after the
+    // dialog itself is closed.
+    ASSERT_GE(opened.size(), 3u);
+    EXPECT_EQ(opened[0], QStringLiteral("MessageDialog"));
+    EXPECT_EQ(opened[1], QStringLiteral("VersionInstallDialog"));
+    EXPECT_NE(std::find(opened.begin() + 2, opened.end(), QStringLiteral("LoginDialog")), opened.end());
 }
 
 // The site pages carry client_sign, ref and target in that order, each
