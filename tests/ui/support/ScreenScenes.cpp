@@ -1,11 +1,15 @@
 #include "tests/ui/support/ScreenScenes.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QWidget>
 
 #include "tests/net/RawPeer.h"
@@ -19,8 +23,15 @@
 #include "ui/MessageDialog.h"
 #include "ui/PendingDialog.h"
 #include "ui/PlayerForm.h"
+#include "ui/QtText.h"
+#include "ui/ScheduleEditDialog.h"
+#include "ui/ScheduleForm.h"
+#include "ui/SettingDialog.h"
 #include "ui/TunnelForm.h"
 #include "ui/TunnelServerDialog.h"
+#include "ui/VersionInstallDialog.h"
+#include "util/Properties.h"
+#include "webtask/model/ScheduleRepository.h"
 #include "webtask/service/Client.h"
 
 namespace qk::test {
@@ -130,6 +141,74 @@ void shootTunnelServers(MainWindow& window, const Shoot& shoot) {
     });
 }
 
+void fillSchedules(MainWindow& window) {
+    webtask::ScheduleRepository repository(window.client().getPaths().SCHEDULES_DIR);
+    const struct {
+        const char16_t* name;
+        const char16_t* cmd;
+        bool enabled;
+        int cycle;
+    } schedules[] = {
+        {u"备份", u"save-all\r\nsay 已备份", true, 3600},
+        {u"公告", u"say 欢迎来到服务器", true, 1800},
+        {u"重启提醒", u"say 服务器将在十分钟后重启", false, 86400},
+    };
+    for (const auto& s : schedules) {
+        webtask::Schedule schedule;
+        schedule.name = s.name;
+        schedule.cmd = s.cmd;
+        schedule.is_enabled = s.enabled;
+        schedule.cycle = s.cycle;
+        schedule.create_time = qk::core::DateTime::now();
+        repository.save(schedule.name, schedule);
+    }
+    window.findChild<ScheduleForm*>(QStringLiteral("tabSchedule"))->refresh();
+}
+
+// The settings dialog on one of its tabs, with these Java settings for the
+// shot (put back to the automatic runtime afterwards).
+ScreenScene settings(const char* name, int tab, const char16_t* javaPath = u"") {
+    return {name, [tab, javaPath](MainWindow& window, const Shoot& shoot) {
+                qk::util::Properties& properties = window.client().getAppProperties();
+                properties.set(u"java.path", javaPath);
+                properties.set(u"java.params", javaPath[0] != 0 ? u"-Dfile.encoding=UTF-8" : u"");
+                properties.set(u"java.params.xmx", javaPath[0] != 0 ? u"2048" : u"");
+                shootModal(shoot, [&] {
+                    SettingDialog dialog(&window);
+                    dialog.findChild<QTabWidget*>(QStringLiteral("tabMain"))->setCurrentIndex(tab);
+                    dialog.exec();
+                });
+                for (const char16_t* key : {u"java.path", u"java.params", u"java.params.xmx"}) {
+                    properties.set(key, qk::core::String());
+                }
+            }};
+}
+
+// The version dialog with two downloaded packages, one of them selected. No
+// resource server answers here: the warning about the list comes first and
+// is closed unseen.
+void shootVersions(MainWindow& window, const Shoot& shoot) {
+    const QString folder = toQString(window.client().getPaths().SERVERS_DIR);
+    QDir().mkpath(folder);
+    for (const char* name : {"[原版]1.12.2.zip", "[Forge]1.7.10.zip"}) {
+        QFile file(folder + QStringLiteral("/") + QString::fromUtf8(name));
+        file.open(QIODevice::WriteOnly);
+    }
+    ModalDriver driver(
+        [&shoot](QWidget* dialog) {
+            if (qstrcmp(dialog->metaObject()->className(), "VersionInstallDialog") == 0) {
+                auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("tabVersion"));
+                table->setCurrentCell(0, 0);
+                QApplication::processEvents();
+                shoot(dialog);
+            }
+            dialog->close();
+        },
+        std::chrono::milliseconds(5000), ModalDriver::Mode::EVERY);
+    VersionInstallDialog dialog(&window);
+    dialog.exec();
+}
+
 } // namespace
 
 std::vector<ScreenScene> screenScenes() {
@@ -205,6 +284,20 @@ std::vector<ScreenScene> screenScenes() {
              LoginDialog dialog(&window);
              dialog.exec();
          }},
+        page("schedules_page", 2, fillSchedules),
+        {"schedule_edit",
+         [](MainWindow& window, const Shoot& shoot) {
+             shootModal(shoot, [&] {
+                 ScheduleEditDialog dialog(&window);
+                 dialog.execEdit(qk::core::String(u"备份"), qk::core::String(u"save-all\r\nsay 已备份"), true,
+                                 3600);
+             });
+         }},
+        {"version_install", shootVersions},
+        settings("settings_game", 0),
+        settings("settings_service", 1),
+        settings("settings_java", 2),
+        settings("settings_java_manual", 2, u"/usr/lib/jvm/java-17-openjdk-amd64/bin/java"),
         {"ban_list",
          [](MainWindow& window, const Shoot& shoot) {
              shootModal(shoot, [&] {
