@@ -11,6 +11,7 @@
 #include "ui/QtText.h"
 #include "ui/ScheduleEditDialog.h"
 #include "ui/ScheduleEdits.h"
+#include "ui/TableCells.h"
 #include "ui_ScheduleForm.h"
 #include "webtask/model/ScheduleRepository.h"
 #include "webtask/service/Client.h"
@@ -101,16 +102,6 @@ void ScheduleForm::refresh() {
     on_tabSchedule_itemSelectionChanged();
 }
 
-bool ScheduleForm::_currentName(String* name) const {
-    const int row = ui->tabSchedule->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? ui->tabSchedule->item(row, 0) : nullptr;
-    if (item == nullptr) {
-        return false;
-    }
-    *name = fromQString(item->text());
-    return true;
-}
-
 void ScheduleForm::on_btnAdd_clicked() {
     if (m_mainWindow == nullptr) {
         return;
@@ -131,7 +122,7 @@ void ScheduleForm::on_btnAdd_clicked() {
 
 void ScheduleForm::on_btnEdit_clicked() {
     String name;
-    if (m_mainWindow == nullptr || !_currentName(&name)) {
+    if (m_mainWindow == nullptr || !TableCells::currentText(ui->tabSchedule, 0, &name)) {
         return;
     }
     Schedule opened;
@@ -151,7 +142,7 @@ void ScheduleForm::on_btnEdit_clicked() {
 
 void ScheduleForm::on_btnDel_clicked() {
     String name;
-    if (m_mainWindow == nullptr || !_currentName(&name)) {
+    if (m_mainWindow == nullptr || !TableCells::currentText(ui->tabSchedule, 0, &name)) {
         return;
     }
     if (!MessageDialog(m_mainWindow->hostWindow())

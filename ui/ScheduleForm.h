@@ -54,9 +54,6 @@ private slots:
     void on_checkBoxActiveSchedule_stateChanged(int state);
 
 private:
-    // The name in the current row; false without one.
-    bool _currentName(qk::core::String* name) const;
-
     Ui::ScheduleForm* ui;
     IPageHost* m_mainWindow = nullptr; // not owned
     // On the host's schedules folder, made by init.

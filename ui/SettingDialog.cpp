@@ -104,34 +104,40 @@ void SettingDialog::on_btnChangeJar_clicked() {
 }
 
 void SettingDialog::on_btnClearData_clicked() {
-    ServerFolderGuard guard(this, &m_mainWindow->launcher());
-    if (!guard.allows(QStringLiteral("游戏服务正在运行，请先停止再进行重置！"), QStringLiteral("警告"),
-                      QStringLiteral("确认要重置服务端数据吗？\r\n（仅保留启动核心）"))) {
-        return;
+    if (_changeServerFolder(QStringLiteral("游戏服务正在运行，请先停止再进行重置！"),
+                            QStringLiteral("确认要重置服务端数据吗？\r\n（仅保留启动核心）"),
+                            [](webtask::McServerInstallService& service) { return service.clearData(); })) {
+        _notice(QStringLiteral("服务端数据已重置！"));
     }
-    webtask::McServerInstallService service(&m_mainWindow->client());
-    if (!service.clearData()) {
-        MessageDialog(this).warning(QStringLiteral("错误"), toQString(service.error()));
-        return;
-    }
-    _notice(QStringLiteral("服务端数据已重置！"));
 }
 
 void SettingDialog::on_btnReInstall_clicked() {
-    ServerFolderGuard guard(this, &m_mainWindow->launcher());
-    if (!guard.allows(QStringLiteral("游戏服务正在运行，请先停止再进行全新安装！"), QStringLiteral("警告"),
-                      QStringLiteral("确认要全新安装服务端吗？\r\n（服务端文件夹中所有文件都将被清除）"))) {
-        return;
-    }
-    webtask::McServerInstallService service(&m_mainWindow->client());
-    if (!service.uninstallCore() || !service.clearData()) {
-        MessageDialog(this).warning(QStringLiteral("错误"), toQString(service.error()));
+    if (!_changeServerFolder(
+            QStringLiteral("游戏服务正在运行，请先停止再进行全新安装！"),
+            QStringLiteral("确认要全新安装服务端吗？\r\n（服务端文件夹中所有文件都将被清除）"),
+            [](webtask::McServerInstallService& service) {
+                return service.uninstallCore() && service.clearData();
+            })) {
         return;
     }
     ui->lineEditJar->clear();
     m_mainWindow->client().getAppProperties().set(SettingValues::JAR_PATH_KEY, qk::core::String());
     _notice(QStringLiteral("全部数据已清除！"));
     on_btnChangeJar_clicked();
+}
+
+bool SettingDialog::_changeServerFolder(const QString& runningText, const QString& question,
+                                        const std::function<bool(webtask::McServerInstallService&)>& work) {
+    ServerFolderGuard guard(this, &m_mainWindow->launcher());
+    if (!guard.allows(runningText, QStringLiteral("警告"), question)) {
+        return false;
+    }
+    webtask::McServerInstallService service(&m_mainWindow->client());
+    if (!work(service)) {
+        MessageDialog(this).warning(QStringLiteral("错误"), toQString(service.error()));
+        return false;
+    }
+    return true;
 }
 
 void SettingDialog::_notice(const QString& text) {

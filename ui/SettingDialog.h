@@ -1,9 +1,15 @@
 #pragma once
 
+#include <functional>
+
 #include "ui/FramelessDialog.h"
 
 class IPageHost;
 struct SettingValues;
+
+namespace webtask {
+class McServerInstallService;
+}
 
 namespace Ui {
 class SettingDialog;
@@ -46,6 +52,10 @@ private slots:
 private:
     void _show(const SettingValues& values);
     SettingValues _fields() const;
+    // The server-folder work behind the gate (not while the server runs,
+    // only after "是"), its failure told under "错误"; true when it was done.
+    bool _changeServerFolder(const QString& runningText, const QString& question,
+                             const std::function<bool(webtask::McServerInstallService&)>& work);
     void _notice(const QString& text);
     void _openResourcePage(const char16_t* path);
 

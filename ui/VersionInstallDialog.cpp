@@ -11,6 +11,7 @@
 #include "ui/QtText.h"
 #include "ui/ServerFolderGuard.h"
 #include "ui/SettingValues.h"
+#include "ui/TableCells.h"
 #include "ui_VersionInstallDialog.h"
 #include "webtask/service/Client.h"
 #include "webtask/service/McServerInstallService.h"
@@ -88,19 +89,9 @@ void VersionInstallDialog::_fillTable() {
     on_tabVersion_itemSelectionChanged();
 }
 
-bool VersionInstallDialog::_currentName(String* name) const {
-    const int row = ui->tabVersion->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? ui->tabVersion->item(row, 0) : nullptr;
-    if (item == nullptr) {
-        return false;
-    }
-    *name = fromQString(item->text());
-    return true;
-}
-
 void VersionInstallDialog::on_tabVersion_itemSelectionChanged() {
     String name;
-    if (!_currentName(&name)) {
+    if (!TableCells::currentText(ui->tabVersion, 0, &name)) {
         ui->btnInstall->hide();
         ui->btnDownload->hide();
         ui->btnDel->hide();
@@ -114,7 +105,7 @@ void VersionInstallDialog::on_tabVersion_itemSelectionChanged() {
 
 void VersionInstallDialog::on_btnDownload_clicked() {
     String name;
-    if (!_currentName(&name)) {
+    if (!TableCells::currentText(ui->tabVersion, 0, &name)) {
         return;
     }
     webtask::McServerInstallService service(&m_mainWindow->client());
@@ -131,7 +122,7 @@ void VersionInstallDialog::on_btnDownload_clicked() {
 
 void VersionInstallDialog::on_btnInstall_clicked() {
     String name;
-    if (!_currentName(&name)) {
+    if (!TableCells::currentText(ui->tabVersion, 0, &name)) {
         return;
     }
     webtask::McServerInstallService service(&m_mainWindow->client());
@@ -153,7 +144,7 @@ void VersionInstallDialog::on_btnInstall_clicked() {
 
 void VersionInstallDialog::on_btnDel_clicked() {
     String name;
-    if (!_currentName(&name)) {
+    if (!TableCells::currentText(ui->tabVersion, 0, &name)) {
         return;
     }
     if (!MessageDialog(this).question(QStringLiteral("删除"),

@@ -46,8 +46,6 @@ private slots:
 private:
     // Fills the version table for the selected category.
     void _fillTable();
-    // The package name of the current row; false without one.
-    bool _currentName(qk::core::String* name) const;
 
     Ui::VersionInstallDialog* ui;
     IPageHost* m_mainWindow; // not owned
