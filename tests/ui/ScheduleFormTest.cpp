@@ -16,6 +16,7 @@
 #include "tests/ui/support/DialogScript.h"
 #include "tests/ui/support/FormCheck.h"
 #include "tests/ui/support/ServerPageFixture.h"
+#include "tests/ui/support/TestSchedule.h"
 #include "tests/ui/support/UiTestSupport.h"
 #include "webtask/model/ScheduleRepository.h"
 #include "webtask/service/McServerLaunchService.h"
@@ -55,13 +56,8 @@ protected:
     // A record as if added at created.
     void store(const char* name, int cycle, long long created, const char* cmd = "say hi",
                bool enabled = true) {
-        Schedule s;
-        s.name = toCoreString(name);
-        s.cmd = toCoreString(cmd);
-        s.is_enabled = enabled;
-        s.cycle = cycle;
-        s.create_time = DateTime(created);
-        ASSERT_TRUE(m_repository.save(s.name, s));
+        ASSERT_TRUE(m_repository.save(toCoreString(name),
+                                      qk::test::testSchedule(name, cycle, created, cmd, enabled)));
     }
     Schedule stored(const char* name) {
         Schedule s;

@@ -8,6 +8,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
+#include "tests/ui/support/TestSchedule.h"
 #include "webtask/model/ScheduleRepository.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using qk::core::Array;
 using qk::core::DateTime;
 using qk::core::String;
+using qk::test::testSchedule;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
 using webtask::Schedule;
@@ -31,16 +33,6 @@ public:
 };
 
 constexpr long long T0 = 1700000000;
-
-Schedule schedule(const char* name, int cycle, long long created, const char* cmd = "say hi") {
-    Schedule s;
-    s.name = toCoreString(name);
-    s.cmd = toCoreString(cmd);
-    s.is_enabled = true;
-    s.cycle = cycle;
-    s.create_time = DateTime(created);
-    return s;
-}
 
 class ScheduleRunnerTest : public qk::test::SandboxTest {
 protected:
@@ -74,7 +66,7 @@ protected:
 };
 
 TEST_F(ScheduleRunnerTest, ARunComesOneCycleAfterCreationThenOnceEachCycle) {
-    m_schedules.append(schedule("a", 600, T0));
+    m_schedules.append(testSchedule("a", 600, T0));
     EXPECT_EQ(runSeconds(0, 2000), (std::vector<long long>{600, 1200, 1800}));
 }
 
@@ -102,7 +94,7 @@ TEST_F(ScheduleRunnerTest, DueOnlyWhenBothCreationAndLastRunAreACycleAgo) {
         {INT_MIN, LLONG_MAX, LLONG_MAX, T0, false},
     };
     for (const auto& c : cases) {
-        Schedule s = schedule("a", c.cycle, c.created);
+        Schedule s = testSchedule("a", c.cycle, c.created);
         s.execute_time = DateTime(c.executed);
         EXPECT_EQ(ScheduleRunner::isDue(s, c.now), c.due)
             << c.cycle << " " << c.created << " " << c.executed << " " << c.now;
@@ -110,7 +102,7 @@ TEST_F(ScheduleRunnerTest, DueOnlyWhenBothCreationAndLastRunAreACycleAgo) {
 }
 
 TEST_F(ScheduleRunnerTest, MissedCyclesBringOneRunNotOneForEach) {
-    m_schedules.append(schedule("a", 60, T0));
+    m_schedules.append(testSchedule("a", 60, T0));
     ASSERT_EQ(tickAt(T0 + 60).size(), 2U);
     // Ten cycles later (the program was closed or the switch off): one run,
     // then the next a cycle after it.
@@ -121,7 +113,7 @@ TEST_F(ScheduleRunnerTest, MissedCyclesBringOneRunNotOneForEach) {
 }
 
 TEST_F(ScheduleRunnerTest, ARunLogsSendsTheWholeTextInOneCallAndIsStoredAtOnce) {
-    m_schedules.append(schedule("备份", 60, T0, "say a\r\nsay b"));
+    m_schedules.append(testSchedule("备份", 60, T0, "say a\r\nsay b"));
     ASSERT_TRUE(m_repository.save(m_schedules[0].name, m_schedules[0]));
     EXPECT_EQ(tickAt(T0 + 61), (std::vector<std::string>{"log 执行计划任务: 备份", "cmd say a\r\nsay b"}));
     EXPECT_EQ(m_schedules[0].execute_time.seconds(), T0 + 61);
@@ -131,7 +123,7 @@ TEST_F(ScheduleRunnerTest, ARunLogsSendsTheWholeTextInOneCallAndIsStoredAtOnce) 
 }
 
 TEST_F(ScheduleRunnerTest, WhileTheServerIsStoppedADueRunIsSkippedOncePerCycleAndCountsAsDone) {
-    m_schedules.append(schedule("a", 600, T0));
+    m_schedules.append(testSchedule("a", 600, T0));
     m_target.running = false;
     std::vector<std::string> seen;
     for (long long t = 0; t < 1300; ++t) {
@@ -151,10 +143,10 @@ TEST_F(ScheduleRunnerTest, WhileTheServerIsStoppedADueRunIsSkippedOncePerCycleAn
 }
 
 TEST_F(ScheduleRunnerTest, SchedulesDueInOneSecondAllRunInListOrderAndDisabledOnesNever) {
-    m_schedules.append(schedule("b", 60, T0, "say b"));
-    m_schedules.append(schedule("off", 60, T0, "say off"));
+    m_schedules.append(testSchedule("b", 60, T0, "say b"));
+    m_schedules.append(testSchedule("off", 60, T0, "say off"));
     m_schedules[1].is_enabled = false;
-    m_schedules.append(schedule("a", 30, T0, "say a"));
+    m_schedules.append(testSchedule("a", 30, T0, "say a"));
     EXPECT_EQ(tickAt(T0 + 60), (std::vector<std::string>{"log 执行计划任务: b", "cmd say b",
                                                          "log 执行计划任务: a", "cmd say a"}));
     EXPECT_FALSE(m_repository.exists(String(u"off")));
@@ -166,8 +158,8 @@ TEST_F(ScheduleRunnerTest, TheClockIsReadForEachSchedule) {
     // is stamped with the time at which it was tested.
     long long reads = 0;
     const ScheduleRunner runner([&reads] { return DateTime(T0 + 100 + reads++); });
-    m_schedules.append(schedule("a", 60, T0));
-    m_schedules.append(schedule("b", 60, T0));
+    m_schedules.append(testSchedule("a", 60, T0));
+    m_schedules.append(testSchedule("b", 60, T0));
     EXPECT_EQ(runner.tick(&m_schedules, &m_repository, &m_target), 2);
     EXPECT_EQ(m_schedules[0].execute_time.seconds(), T0 + 100);
     EXPECT_EQ(m_schedules[1].execute_time.seconds(), T0 + 101);
