@@ -10,6 +10,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
+#include "tests/ui/support/MainWindowAccess.h"
 #include "tests/webtask/support/SandboxPaths.h"
 #include "ui/MainWindow.h"
 
@@ -23,6 +24,7 @@ TEST(ScreenScenesTest, EverySceneRendersWithItsFrame) {
         qk::test::sandboxPaths(qk::test::toCoreString(sandbox.path()), qk::core::String(u"127.0.0.1:9"));
     ASSERT_TRUE(qk::test::makeSandboxFolders(paths));
     MainWindow window(nullptr, paths);
+    MainWindowTestAccess::stopTicking(window);
     window.show();
     std::set<std::string> names;
     for (const qk::test::ScreenScene& scene : qk::test::screenScenes()) {

@@ -14,6 +14,9 @@ struct MainWindowTestAccess {
         QTimerEvent event(window.m_tickTimer);
         window.timerEvent(&event);
     }
+    // No tick runs any more: for the screenshots, whose dialogs would
+    // otherwise meet the first tick's version dialog once a second has gone.
+    static void stopTicking(MainWindow& window) { window.killTimer(window.m_tickTimer); }
     static bool firstTickDone(const MainWindow& window) { return window.m_firstTickDone; }
     static bool ticking(const MainWindow& window) { return window.m_ticking; }
     static QMenu* menu(MainWindow& window) { return window.m_menu; }

@@ -14,6 +14,7 @@
 
 #include "core/platform/ProcessInit.h"
 #include "tests/support/TestText.h"
+#include "tests/ui/support/MainWindowAccess.h"
 #include "tests/ui/support/ScreenScenes.h"
 #include "tests/webtask/support/SandboxPaths.h"
 #include "ui/FontSubstitutions.h"
@@ -41,11 +42,13 @@ int main(int argc, char** argv) {
         FontSubstitutions::install();
         QDir().mkpath(QString::fromStdString(out));
         // Nothing answers on the discard port: the window never reaches a
-        // service, and no tick runs before the shots.
+        // service, and its tick is stopped, so that no first-tick dialog
+        // meets the shots.
         const webtask::Paths paths =
             qk::test::sandboxPaths(qk::test::toCoreString(root), qk::core::String(u"127.0.0.1:9"));
         qk::test::makeSandboxFolders(paths);
         MainWindow window(nullptr, paths);
+        MainWindowTestAccess::stopTicking(window);
         window.show();
         for (const qk::test::ScreenScene& scene : qk::test::screenScenes()) {
             if (!wanted.empty() && wanted.count(scene.name) == 0) {
