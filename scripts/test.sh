@@ -27,9 +27,12 @@ TEST_DEPS=(
 )
 scripts/deps.sh "${TEST_DEPS[@]}" || exit 1
 
+# Exported, so the programs the tests start run under the same options. The
+# suppressions cover what the system's own libraries do (tests/sanitizers).
 export ASAN_OPTIONS=abort_on_error=0:detect_leaks=1:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp
 
 # Options every test build states, whatever the cache of its folder holds.
 COMMON_OPTIONS=(-G Ninja -DQK_TESTS=ON -DQK_UI=ON -DQK_FUZZ=OFF)
