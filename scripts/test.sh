@@ -171,13 +171,16 @@ EOF
     rm -rf "$logs"
     mkdir -p "$logs"
     # One clang-tidy per unit, in parallel; each leaves a log only when it
-    # found something, so the failures are the logs left. The inner shell
-    # expands its own arguments.
+    # found something, so the failures are the logs left. The headers of the
+    # folders that .clang-tidy names as its scope are checked too, through the
+    # units that include them. The inner shell expands its own arguments.
+    local headers
+    headers="^$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')/(core|net|util|webtask|tests|bench)/"
     # shellcheck disable=SC2016
     printf '%s\0' "${units[@]}" | xargs -0 -P "$jobs" -n 1 sh -c '
-      log="$2/$(printf %s "$3" | tr / _).log"
-      clang-tidy -p "$1" --quiet --warnings-as-errors="*" "$3" >"$log" 2>&1 || exit 0
-      rm -f "$log"' tidy "$root/$dir" "$logs"
+      log="$2/$(printf %s "$4" | tr / _).log"
+      clang-tidy -p "$1" --quiet --warnings-as-errors="*" --header-filter="$3" "$4" >"$log" 2>&1 || exit 0
+      rm -f "$log"' tidy "$root/$dir" "$logs" "$headers"
     local left=("$logs"/*.log)
     if [ -e "${left[0]}" ]; then
       tidy_failed=${#left[@]}
