@@ -23,10 +23,20 @@ public:
     GameClient(const GameClient&) = delete;
     GameClient& operator=(const GameClient&) = delete;
 
-    // Connects to 127.0.0.1 at the port and sends the name.
-    bool join(int port, const std::string& name) {
+    // Connects to 127.0.0.1 at the port and sends the name. from: the
+    // loopback address to connect from (127.0.0.2 looks like another
+    // machine to a server that sees only 127.0.0.1 from its relay).
+    bool join(int port, const std::string& name, const char* from = nullptr) {
         close();
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0 && from != nullptr) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            if (::inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+                ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+                return false;
+            }
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

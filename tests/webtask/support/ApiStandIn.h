@@ -65,7 +65,8 @@ public:
     void slow(const std::string& action, int delayMs) {
         script(action, R"({"kind":"normal","delay_ms":)" + std::to_string(delayMs) + "}");
     }
-    // name: config, broadcasts, tunnel_servers, user or login_url.
+    // name: config, broadcasts, tunnel_servers, user, login_url or bind_port
+    // (the public port of the next forward created).
     void set(const std::string& name, const std::string& json) { _ok("set " + name + " " + json); }
     void account(const std::string& name, const std::string& password) {
         _ok("account " + name + " " + password);

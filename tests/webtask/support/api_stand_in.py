@@ -28,7 +28,9 @@ answered by exactly one line on stdout.
       every kind may add "delay_ms": N (the answer comes that much later).
   set NAME JSON       -> "ok"  config (object of texts) | broadcasts (array) |
                                tunnel_servers (array) | user (object merged
-                               into every account record) | login_url (text)
+                               into every account record) | login_url (text) |
+                               bind_port (number: the public port of the next
+                               forward created; later ones count up from it)
   account NAME PWD    -> "ok"  adds an account
   resources DIR       -> "ok"  the folder served below /res/
   count               -> "count N"     requests received so far
@@ -336,7 +338,8 @@ def handle(state, line):
                 state.user_extra = value
             else:
                 setattr(state, {"config": "config", "broadcasts": "broadcasts",
-                                "tunnel_servers": "tunnel_servers", "login_url": "login_url"}[words[1]], value)
+                                "tunnel_servers": "tunnel_servers", "login_url": "login_url",
+                                "bind_port": "next_bind_port"}[words[1]], value)
         return "ok"
     if cmd == "account":
         name, password = line.split()[1:3]

@@ -17,6 +17,7 @@
 #include "tests/net/RawPeer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/webtask/support/InteractiveProgram.h"
+#include "tests/webtask/support/ServingTunnelStandIn.h"
 #include "tests/webtask/support/StandInServer.h"
 
 namespace {
@@ -25,47 +26,30 @@ using qk::test::InteractiveProgram;
 
 constexpr char KEY[] = "try-key";
 
-// Reads what the program printed for up to ms.
-void drain(InteractiveProgram& program, int ms) {
-    program.waitForOutput(std::string(1, '\0'), ms);
-}
-
 class TunnelStandInTest : public ::testing::Test {
 protected:
-    // The stand-in in its serve mode, on the system interpreter when there is
-    // one: a per-user shim may not be set up for the account that runs the
-    // tests.
-    TunnelStandInTest() {
-        std::vector<std::string> args = {"-u", qk::test::standInScript("tunnel_stand_in.py"), "serve",
-                                         "--key", KEY};
-        if (access("/usr/bin/python3", X_OK) == 0) {
-            m_standIn.emplace("/usr/bin/python3", args);
-        } else {
-            args.insert(args.begin(), "python3");
-            m_standIn.emplace("/usr/bin/env", args);
-        }
-    }
+    TunnelStandInTest() : m_standIn(KEY) {}
 
     void SetUp() override {
-        m_tunnelPort = _announcedPort("tunnel");
-        m_publicPort = _announcedPort("public");
-        ASSERT_GT(m_tunnelPort, 0) << m_standIn->out() << m_standIn->err();
-        ASSERT_GT(m_publicPort, 0) << m_standIn->out() << m_standIn->err();
+        ASSERT_GT(m_standIn.tunnelPort(), 0) << m_standIn.output() << m_standIn.errors();
+        ASSERT_GT(m_standIn.publicPort(), 0) << m_standIn.output() << m_standIn.errors();
     }
 
     // Whether the stand-in has printed the text within 10 s.
-    bool standInSays(const std::string& text) { return m_standIn->waitForOutput(text, 10000); }
+    bool standInSays(const std::string& text) { return m_standIn.says(text); }
 
     // Starts the forward program for the stand-in's tunnel port; true once the
     // stand-in has printed the line.
     bool startForward(const std::string& key, int localPort, const std::string& standInLine) {
         m_forward.emplace(qk::test::binaryDir() + "/webtask/tools/qk_forward_cli",
-                          std::vector<std::string>{"127.0.0.1:" + std::to_string(m_tunnelPort), key,
+                          std::vector<std::string>{"127.0.0.1:" + std::to_string(m_standIn.tunnelPort()), key,
                                                    std::to_string(localPort)});
         return standInSays(standInLine);
     }
 
-    qk::test::Fd connectPublic() const { return qk::test::rawConnect(static_cast<uint16_t>(m_publicPort)); }
+    qk::test::Fd connectPublic() {
+        return qk::test::rawConnect(static_cast<uint16_t>(m_standIn.publicPort()));
+    }
 
     // Everything that comes back on the connection within the limit, up to
     // size bytes.
@@ -82,35 +66,13 @@ protected:
         return out;
     }
 
-    std::optional<InteractiveProgram> m_standIn;
+    qk::test::ServingTunnelStandIn m_standIn;
     std::optional<InteractiveProgram> m_forward; // goes before the stand-in
-    int m_tunnelPort = 0;
-    int m_publicPort = 0;
-
-private:
-    // The port on the stand-in's line "<what> 127.0.0.1:N", once the line is whole.
-    int _announcedPort(const std::string& what) {
-        const std::string prefix = what + " 127.0.0.1:";
-        int port = 0;
-        qk::test::waitFor(
-            [&] {
-                drain(*m_standIn, 10);
-                const std::string& out = m_standIn->out();
-                size_t at = out.find(prefix);
-                if (at == std::string::npos || out.find('\n', at) == std::string::npos) {
-                    return false;
-                }
-                port = std::atoi(out.c_str() + at + prefix.size());
-                return true;
-            },
-            std::chrono::milliseconds(10000));
-        return port;
-    }
 };
 
 TEST_F(TunnelStandInTest, RelaysAPublicConnectionBothWaysAndEndsItOnBothSides) {
     qk::test::LocalTcpPeer game;
-    ASSERT_TRUE(startForward(KEY, game.port(), "bind accepted")) << m_standIn->out();
+    ASSERT_TRUE(startForward(KEY, game.port(), "bind accepted")) << m_standIn.output();
 
     qk::test::Fd client = connectPublic();
     ASSERT_TRUE(client.valid());
@@ -127,17 +89,17 @@ TEST_F(TunnelStandInTest, RelaysAPublicConnectionBothWaysAndEndsItOnBothSides) {
 
     // The public client leaving ends the game server's connection too.
     client.reset();
-    EXPECT_TRUE(qk::test::waitFor([&] { return game.closedByPeer() == 1; })) << m_standIn->out();
+    EXPECT_TRUE(qk::test::waitFor([&] { return game.closedByPeer() == 1; })) << m_standIn.output();
     EXPECT_TRUE(standInSays("channel 1 closed by the public side (1048576 bytes in, 1048576 bytes out)"))
-        << m_standIn->out();
+        << m_standIn.output();
     m_forward->signal(SIGINT);
     EXPECT_EQ(m_forward->wait(10000), 0);
-    EXPECT_TRUE(standInSays("forward unbind")) << m_standIn->out();
+    EXPECT_TRUE(standInSays("forward unbind")) << m_standIn.output();
 }
 
 TEST_F(TunnelStandInTest, TheGameServerClosingEndsThePublicConnection) {
     qk::test::LocalTcpPeer game;
-    ASSERT_TRUE(startForward(KEY, game.port(), "bind accepted")) << m_standIn->out();
+    ASSERT_TRUE(startForward(KEY, game.port(), "bind accepted")) << m_standIn.output();
     qk::test::Fd client = connectPublic();
     ASSERT_TRUE(client.valid());
     ASSERT_TRUE(qk::test::waitFor([&] { return game.accepted() == 1; }));
@@ -147,7 +109,7 @@ TEST_F(TunnelStandInTest, TheGameServerClosingEndsThePublicConnection) {
     int result = 1;
     EXPECT_EQ(qk::test::rawRead(client.get(), 1, 10000, &result), "");
     EXPECT_EQ(result, 0); // an orderly end, not a reset
-    EXPECT_TRUE(standInSays("channel 1 closed by the local server")) << m_standIn->out();
+    EXPECT_TRUE(standInSays("channel 1 closed by the local server")) << m_standIn.output();
 }
 
 TEST_F(TunnelStandInTest, PublicConnectionsWithoutAWorkingForwardAreClosedAtOnce) {
@@ -167,14 +129,14 @@ TEST_F(TunnelStandInTest, PublicConnectionsWithoutAWorkingForwardAreClosedAtOnce
         SCOPED_TRACE(c.label);
         if (!c.key.empty()) {
             ASSERT_TRUE(startForward(c.key, c.localPort, c.key == KEY ? "bind accepted" : c.standInLine))
-                << m_standIn->out();
+                << m_standIn.output();
         }
         qk::test::Fd client = connectPublic();
         ASSERT_TRUE(client.valid());
         int result = 1;
         EXPECT_EQ(qk::test::rawRead(client.get(), 1, 10000, &result), "");
         EXPECT_LE(result, 0);
-        EXPECT_TRUE(standInSays(c.standInLine)) << m_standIn->out();
+        EXPECT_TRUE(standInSays(c.standInLine)) << m_standIn.output();
     }
 }
 
