@@ -42,9 +42,12 @@ public:
     // 0 when the stand-in did not start.
     int tunnelPort() const { return m_tunnelPort; }
     int publicPort() const { return m_publicPort; }
-    // Whether the stand-in has printed the text within ms (0: what has come
-    // so far).
-    bool says(const std::string& text, int ms = 10000) { return m_program->waitForOutput(text, ms); }
+    // Whether the stand-in has printed the text within ms; a short look
+    // (LOOK_MS) at least, so that what has come is read.
+    bool says(const std::string& text, int ms = 10000) {
+        return m_program->waitForOutput(text, ms > LOOK_MS ? ms : LOOK_MS);
+    }
+    static constexpr int LOOK_MS = 20;
     const std::string& output() const { return m_program->out(); }
     std::string errors() const { return m_program->err(); }
 
