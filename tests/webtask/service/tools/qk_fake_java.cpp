@@ -349,6 +349,16 @@ int Server::run() {
             }
             quit(1);
         }
+        // The players first, while the list is still the one polled: a
+        // command (kick) or an accept below changes it.
+        for (size_t i = m_players.size(); i-- > 0;) {
+            if (fds[2 + i].revents != 0) {
+                _readPlayer(m_players[i]);
+                if (m_players[i].fd < 0) {
+                    _dropPlayer(i, false);
+                }
+            }
+        }
         if (fds[0].revents != 0) {
             char buffer[4096];
             ssize_t n = read(0, buffer, sizeof(buffer));
@@ -375,14 +385,6 @@ int Server::run() {
         }
         if (fds[1].revents != 0) {
             _accept();
-        }
-        for (size_t i = m_players.size(); i-- > 0;) {
-            if (fds[2 + i].revents != 0) {
-                _readPlayer(m_players[i]);
-                if (m_players[i].fd < 0) {
-                    _dropPlayer(i, false);
-                }
-            }
         }
     }
 }
