@@ -18,6 +18,7 @@
 #include "ui/QtText.h"
 #include "ui/RelayedAddress.h"
 #include "ui/ServerCommand.h"
+#include "ui/TableCells.h"
 #include "ui_PlayerForm.h"
 #include "util/Properties.h"
 #include "webtask/service/Client.h"
@@ -151,21 +152,16 @@ void PlayerForm::refreshTable() {
     }
 }
 
-QString PlayerForm::_cellText(int column) const {
-    const int row = ui->tabPlayer->currentRow();
-    if (row < 0 || row >= ui->tabPlayer->rowCount()) {
-        return QString();
-    }
-    const QTableWidgetItem* item = ui->tabPlayer->item(row, column);
-    return item != nullptr ? item->text() : QString();
-}
-
 String PlayerForm::selectedName() const {
-    return fromQString(_cellText(0));
+    String name;
+    TableCells::currentText(ui->tabPlayer, 0, &name);
+    return name;
 }
 
 String PlayerForm::selectedIp() const {
-    return fromQString(_cellText(2));
+    String ip;
+    TableCells::currentText(ui->tabPlayer, 2, &ip);
+    return ip;
 }
 
 bool PlayerForm::enforceBan(const String& name, const String& ipText) {

@@ -71,7 +71,6 @@ private:
     void _ban(const qk::core::String& value, const QString& title, const QString& question, bool ipList);
     // The text for about a second while the window keeps pumping events.
     void _notice(const QString& text);
-    QString _cellText(int column) const;
 
     Ui::PlayerForm* ui;
     IPageHost* m_mainWindow = nullptr; // not owned
