@@ -9,14 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/platform/FileSystem.h"
+
 namespace qk::core::platform {
 
 namespace {
-
-bool _isDirectory(const std::string& path) {
-    struct stat info = {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // A folder that nobody but our user can plant files in.
 bool _ownPrivateFolder(const std::string& path) {
@@ -30,22 +27,16 @@ bool _ownPrivateFolder(const std::string& path) {
 } // namespace
 
 std::string executablePath() {
-    std::vector<char> buffer(PATH_MAX);
-    for (;;) {
-        ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) {
-            return std::string();
-        }
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<std::size_t>(n));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return linkTarget("/proc/self/exe");
 }
 
 std::string environmentVariable(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
+}
+
+bool setEnvironmentVariable(const char* name, const std::string& value) {
+    return ::setenv(name, value.c_str(), 1) == 0;
 }
 
 std::string homeDirectory() {
@@ -75,11 +66,11 @@ std::string userDataDirectory() {
 
 std::string privateTempDirectory() {
     std::string runtime = environmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && runtime[0] == '/' && _isDirectory(runtime)) {
+    if (!runtime.empty() && runtime[0] == '/' && isDirectory(runtime)) {
         return runtime;
     }
     std::string base = environmentVariable("TMPDIR");
-    if (base.empty() || base[0] != '/' || !_isDirectory(base)) {
+    if (base.empty() || base[0] != '/' || !isDirectory(base)) {
         base = "/tmp";
     }
     while (base.size() > 1 && base.back() == '/') {

@@ -6,13 +6,18 @@ namespace qk::core::platform {
 
 // Where the process runs: its executable and its folders. Texts are
 // UTF-8; an empty text means "not available". Safe from any thread except
-// setCurrentDirectory, which changes the whole process.
+// setCurrentDirectory and setEnvironmentVariable, which change the whole
+// process.
 
 // readlink of /proc/self/exe.
 std::string executablePath();
 
 // The value of an environment variable, empty when unset.
 std::string environmentVariable(const char* name);
+// Sets (or replaces) it for this process and the children it starts later;
+// false for a name that is empty or holds "=". Only while no other thread
+// reads the environment: nothing guards it against a concurrent reader.
+bool setEnvironmentVariable(const char* name, const std::string& value);
 
 // $HOME, else the password database's home of our user id.
 std::string homeDirectory();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -22,6 +23,10 @@ namespace {
 // A path replaced between our open and our lock is retried this often; more
 // would only mean that someone keeps swapping the file on purpose.
 constexpr int LOCK_ATTEMPTS = 3;
+
+// Room a link's text is first read into; most targets are far shorter, and a
+// longer one only costs another read.
+constexpr std::size_t LINK_TEXT_START = 256;
 
 int _open(const char* path, int flags, mode_t mode = 0) {
     for (;;) {
@@ -221,6 +226,36 @@ bool isLink(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool isExecutable(const std::string& path) {
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string linkTarget(const std::string& path) {
+    // readlink cuts a longer text short without saying so: a full buffer is
+    // read again in a larger one.
+    std::vector<char> buffer(LINK_TEXT_START);
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n <= 0) {
+            return std::string();
+        }
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(n));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string realPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return std::string();
+    }
+    std::string real(resolved);
+    std::free(resolved);
+    return real;
+}
+
 long long entrySize(const std::string& path) {
     struct stat info = {};
     if (::stat(path.c_str(), &info) != 0 || info.st_size < 0) {
@@ -326,12 +361,10 @@ int entryMode(const std::string& path) {
 }
 
 bool copyLink(const std::string& from, const std::string& to) {
-    std::vector<char> text(4096);
-    ssize_t n = ::readlink(from.c_str(), text.data(), text.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
+    const std::string linkText = linkTarget(from);
+    if (linkText.empty()) {
         return false;
     }
-    std::string linkText(text.data(), static_cast<std::size_t>(n));
     for (int attempt = 0; attempt < LOCK_ATTEMPTS; ++attempt) {
         std::string temporary = _siblingName(to);
         if (::symlink(linkText.c_str(), temporary.c_str()) != 0) {

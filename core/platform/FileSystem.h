@@ -39,6 +39,16 @@ bool isDirectory(const std::string& path);
 bool isFile(const std::string& path);
 // lstat: the path itself is a symbolic link.
 bool isLink(const std::string& path);
+// access(X_OK), links followed: our user may run the file (or enter the
+// folder). Says nothing of what kind of entry it is.
+bool isExecutable(const std::string& path);
+// The text a symbolic link holds (readlink, as it stands: a relative target is
+// not resolved); empty when the path is no link or cannot be read. A link's
+// text is never empty, so empty always means failure.
+std::string linkTarget(const std::string& path);
+// realpath: the absolute path with every link, "." and ".." resolved; empty
+// when the path or one of its parts does not exist.
+std::string realPath(const std::string& path);
 // The entry's size and last modification in seconds since 1970 (UTC); 0 when
 // absent.
 long long entrySize(const std::string& path);

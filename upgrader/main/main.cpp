@@ -14,6 +14,7 @@
 #include "core/Path.h"
 #include "core/String.h"
 #include "core/lang/Thread.h"
+#include "core/platform/Environment.h"
 #include "core/platform/ProcessInit.h"
 #include "core/platform/StopSignals.h"
 #include "net/socket/NetworkInit.h"
@@ -58,7 +59,7 @@ int lingerMs() {
 void chooseOffscreenWithoutDisplay() {
     const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
     if (!hasDisplay && std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qk::core::platform::setEnvironmentVariable("QT_QPA_PLATFORM", "offscreen");
     }
 }
 

@@ -1,6 +1,5 @@
 #include "webtask/forward/TunnelValue.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>

@@ -9,8 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include <dirent.h>
-#include <unistd.h>
+#include "core/platform/FileSystem.h"
 
 namespace webtask {
 
@@ -131,23 +130,15 @@ String ProcNetstat::tableLines(const std::string& procNetTcp, bool ipv6, const s
 std::set<long long> ProcNetstat::socketInodes(int pid) {
     std::set<long long> inodes;
     const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) {
-        return inodes;
-    }
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        char target[256] = {};
-        const std::string link = folder + "/" + entry->d_name;
-        const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+    std::vector<qk::core::platform::DirectoryEntry> entries;
+    qk::core::platform::listDirectory(folder, &entries);
+    for (const qk::core::platform::DirectoryEntry& entry : entries) {
+        const std::string target = qk::core::platform::linkTarget(folder + "/" + entry.name);
         long long inode = 0;
-        if (n > 0 && std::sscanf(target, "socket:[%lld]", &inode) == 1) {
+        if (std::sscanf(target.c_str(), "socket:[%lld]", &inode) == 1) {
             inodes.insert(inode);
         }
     }
-    closedir(dir);
     return inodes;
 }
 

@@ -1,16 +1,13 @@
 #include "webtask/service/SystemJavaHomes.h"
 
-#include <climits>
-#include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "core/Directory.h"
 #include "core/File.h"
 #include "core/Path.h"
 #include "core/Strings.h"
 #include "core/platform/Environment.h"
+#include "core/platform/FileSystem.h"
 
 namespace webtask {
 
@@ -24,7 +21,7 @@ namespace {
 constexpr char16_t JAVA_PROGRAM[] = u"/bin/java";
 
 bool _isProgram(const String& path) {
-    return qk::core::File::exists(path) && access(Path::toNative(path).c_str(), X_OK) == 0;
+    return qk::core::File::exists(path) && qk::core::platform::isExecutable(Path::toNative(path));
 }
 
 void _add(Array<String>* homes, Array<String>* seen, const String& home) {
@@ -45,13 +42,8 @@ String SystemJavaHomes::realPath(const String& path) {
     if (path.isEmpty()) {
         return String();
     }
-    char* resolved = ::realpath(Path::toNative(path).c_str(), nullptr);
-    if (resolved == nullptr) {
-        return String();
-    }
-    String real = Path::fromNative(resolved);
-    std::free(resolved);
-    return real;
+    const std::string real = qk::core::platform::realPath(Path::toNative(path));
+    return real.empty() ? String() : Path::fromNative(real);
 }
 
 Array<String> SystemJavaHomes::list() {

@@ -1,8 +1,8 @@
 #include "webtask/util/UtilService.h"
 
-#include <cstring>
+#include <string>
 
-#include <sys/utsname.h>
+#include "core/platform/Machine.h"
 
 namespace webtask {
 
@@ -19,12 +19,9 @@ bool UtilService::is64BitSystem() {
         // A 64-bit program runs only on a 64-bit system.
         return true;
     }
-    struct utsname name {};
-    if (uname(&name) != 0) {
-        return false;
-    }
+    const std::string name = qk::core::platform::machineName();
     for (const char* machine : MACHINES_64) {
-        if (std::strcmp(name.machine, machine) == 0) {
+        if (name == machine) {
             return true;
         }
     }
