@@ -190,6 +190,41 @@ EOF
     note "tidy ${#units[@]} files" $((${#units[@]} - tidy_failed)) "$tidy_failed" 0
   fi
   echo "lint: $format_failed format and $tidy_failed tidy failures ($((SECONDS - start)) s)"
+  tree_rules_check
+}
+
+# Rules of the tree that neither clang tool checks, each finding shown as
+# file:line. The system is called only through core/platform and net/socket
+# (the launcher joins them once its owner has moved its calls there; tests and
+# benchmarks may call it directly), and every GoogleTest suite is named
+# <Class>Test (a <Class>DeathTest too).
+tree_rules_check() {
+  local sources=() tests=()
+  mapfile -t sources < <(git -C "$root" ls-files '*.cpp' '*.h' ':!:core/platform/*' ':!:net/socket/*' \
+    ':!:launcher/*' ':!:tests/*' ':!:bench/*')
+  mapfile -t tests < <(git -C "$root" ls-files 'tests/*.cpp' 'tests/*.h')
+  note_findings "system headers" "system calls outside core/platform and net/socket" ${#sources[@]} \
+    "$(cd "$root" && grep -nE /dev/null "${sources[@]}" \
+      -e '^\s*#\s*include\s*<(unistd\.h|sys/.*|dirent\.h|fcntl\.h|signal\.h|csignal|spawn\.h|errno\.h|cerrno)>' \
+      -e '^\s*[^/[:space:]].*\berrno\b')"
+  note_findings "suite names" "GoogleTest suites whose name does not end in \"Test\"" ${#tests[@]} \
+    "$(cd "$root" && grep -nE /dev/null "${tests[@]}" \
+      -e '^\s*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\s*\(\s*\w+\s*,' |
+      grep -vE '^[^:]+:[0-9]+:\s*\w+\s*\(\s*\w*Test\s*,')"
+}
+
+# Shows the file:line findings under the heading and counts the files they
+# lie in as failed.
+note_findings() { # <label> <heading> <files checked> <findings>
+  local bad=0 line
+  if [ -n "$4" ]; then
+    bad=$(cut -d: -f1 <<<"$4" | sort -u | wc -l)
+    echo "$2:"
+    while read -r line; do
+      echo "  $line"
+    done <<<"$4"
+  fi
+  note "$1 $3 files" $(($3 - bad)) "$bad" 0
 }
 
 fuzz_phase() {
