@@ -162,7 +162,9 @@ TEST_F(DataProtectionTest, OnlyBytesThatBeginWithZeroAreBlobs) {
 TEST_F(DataProtectionTest, ConcurrentFirstUsesShareOneKey) {
     constexpr int THREADS = 8;
     std::vector<Binary> blobs(THREADS);
-    std::vector<bool> made(THREADS, false);
+    // One byte each: the bits of a vector<bool> share words, so threads setting
+    // their own would race.
+    std::vector<char> made(THREADS, 0);
     std::vector<std::thread> threads;
     for (int i = 0; i < THREADS; ++i) {
         threads.emplace_back([this, i, &blobs, &made] {
