@@ -1,5 +1,6 @@
 #include "webtask/forward/TunnelChannel.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <gtest/gtest.h>
@@ -98,19 +99,29 @@ TEST_F(TunnelChannelTest, UnansweredRequestFailsWithTheRequestFailedText) {
 
 TEST_F(TunnelChannelTest, DelayDropsToAFasterSampleAndRisesSlowly) {
     auto tunnel = connect();
-    m_server.rule("ping", "quiet", {{"code", "0"}}, 100);
-    ASSERT_TRUE(tunnel->ping());
-    double first = tunnel->delay();
+    // The wall time around each ping bounds its sample from above, so the
+    // checks hold on a loaded machine, where a sample can take far longer
+    // than the stand-in's pause.
+    auto timedPing = [&](int pauseMs) {
+        m_server.rule("ping", "quiet", {{"code", "0"}}, pauseMs);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(tunnel->ping());
+        return static_cast<double>(qk::test::msSince(start)) + 1.0;
+    };
+    // The first sample is taken as it is.
+    double wall = timedPing(100);
+    const double first = tunnel->delay();
     EXPECT_GE(first, 99.0);
-    EXPECT_LT(first, 180.0);
-    m_server.rule("ping", "quiet", {{"code", "0"}}, 200);
-    ASSERT_TRUE(tunnel->ping());
-    EXPECT_GE(tunnel->delay(), 0.8 * first + 0.2 * 200.0 - 1.0);
-    EXPECT_LT(tunnel->delay(), 0.8 * first + 0.2 * 280.0);
-    m_server.rule("ping", "quiet", {{"code", "0"}}, 50);
-    ASSERT_TRUE(tunnel->ping());
+    EXPECT_LE(first, wall);
+    // A slower sample counts a fifth.
+    wall = timedPing(200);
+    const double second = tunnel->delay();
+    EXPECT_GE(second, 0.8 * first + 0.2 * 200.0 - 1.0);
+    EXPECT_LE(second, 0.8 * first + 0.2 * wall);
+    // A faster one replaces the smoothed value.
+    wall = timedPing(50);
     EXPECT_GE(tunnel->delay(), 49.0);
-    EXPECT_LT(tunnel->delay(), 100.0);
+    EXPECT_LE(tunnel->delay(), std::min(wall, second));
 }
 
 TEST_F(TunnelChannelTest, FailedPingIsLoggedWithTheMaskedKeyAndDropsTheConnection) {
