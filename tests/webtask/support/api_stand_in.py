@@ -44,9 +44,10 @@ answered by exactly one line on stdout.
 Hexadecimal values are UTF-8 bytes.
 
 Serve mode (--serve): a demo service for trying the program by hand. It
-starts tunnel_stand_in.py beside this file as the tunnel server (unless
---tunnel HOST:PORT names one), answers its binds and pings, and serves
-until interrupted:
+starts "tunnel_stand_in.py serve" beside this file as the tunnel server
+(unless --tunnel HOST:PORT names one), whose public port the forwards it
+creates name, so a client on the public address the program shows reaches
+the game server; it serves until interrupted:
 
   api_stand_in.py --serve [--port N] [--resources DIR] [--tunnel HOST:PORT]
 
@@ -386,27 +387,25 @@ def run_tests_mode():
 
 
 class TunnelChild:
-    """tunnel_stand_in.py as the demo's tunnel server: binds, pings and
-    unbinds are answered and not kept."""
+    """tunnel_stand_in.py serve as the demo's tunnel server: it answers
+    binds, pings and unbinds and relays its public port through the bound
+    forward, so the public address the program shows can be tried."""
 
     def __init__(self):
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tunnel_stand_in.py")
-        self.process = subprocess.Popen([sys.executable, "-u", script], stdin=subprocess.PIPE,
+        self.process = subprocess.Popen([sys.executable, "-u", script, "serve"], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, text=True)
-        self.port = int(self.process.stdout.readline().split()[1])
-        for rule in ("rule bind quiet code=%s msg=%s" % (hex_of("0"), hex_of("ok")),
-                     "rule ping quiet code=%s" % hex_of("0"),
-                     "rule unbind quiet code=%s" % hex_of("0")):
-            self.process.stdin.write(rule + "\n")
-            self.process.stdin.flush()
-            self.process.stdout.readline()
+        self.port = int(self.process.stdout.readline().rsplit(":", 1)[1])
+        self.public_port = int(self.process.stdout.readline().rsplit(":", 1)[1])
+        # Its log goes on to ours; a pipe nobody reads would stop it.
+        threading.Thread(target=self._echo, daemon=True).start()
+
+    def _echo(self):
+        for line in self.process.stdout:
+            print("tunnel server: " + line.rstrip("\n"), flush=True)
 
     def stop(self):
-        try:
-            self.process.stdin.write("quit\n")
-            self.process.stdin.close()
-        except OSError:
-            pass
+        self.process.terminate()
         self.process.wait(timeout=5)
 
 
@@ -422,11 +421,15 @@ def run_serve_mode(args):
         tunnel = TunnelChild()
         tunnel_host, tunnel_port = "127.0.0.1", tunnel.port
     state.defaults(args.host, port, tunnel_host, tunnel_port)
+    if tunnel:
+        # The forwards it hands out name the public port the tunnel relays.
+        state.next_bind_port = tunnel.public_port
     state.resources = args.resources
     print("account web API: http://%s:%d%s" % (args.host, port, API_PATH))
     print("run the program with ZOLV_API_HOST=%s:%d" % (args.host, port))
     print("demo account: %s / %s" % (DEMO_NAME, DEMO_PASSWORD))
-    print("tunnel server: %s:%d" % (tunnel_host, tunnel_port))
+    print("tunnel server: %s:%d" % (tunnel_host, tunnel_port)
+          + (", public port %d" % tunnel.public_port if tunnel else ""))
     print("resources: %s" % (args.resources or "(none)"), flush=True)
     signal.signal(signal.SIGTERM, lambda *_: server.shutdown())
     worker = threading.Thread(target=server.serve_forever)
