@@ -1,13 +1,10 @@
 #include "launcher/LauncherBox.h"
 
-#include <cerrno>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
+
+#include "core/platform/ProcessSpawn.h"
 
 namespace {
 
@@ -26,24 +23,12 @@ std::unique_ptr<QMessageBox> LauncherBox::build(const Launcher::Message& message
 }
 
 bool LauncherBox::show(const Launcher::Message& message) {
-    const pid_t child = fork();
-    if (child < 0) {
-        return false;
-    }
-    if (child == 0) {
-        static int argc = 1;
-        static char name[] = "launcher";
-        static char* argv[] = {name, nullptr};
-        QApplication application(argc, argv);
-        build(message)->exec();
-        // The launcher's own exit and static objects are not the child's.
-        _exit(0);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return qk::core::platform::runInForkedChild([&message] {
+               static int argc = 1;
+               static char name[] = "launcher";
+               static char* argv[] = {name, nullptr};
+               QApplication application(argc, argv);
+               build(message)->exec();
+               return 0;
+           }) == 0;
 }

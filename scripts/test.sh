@@ -195,13 +195,12 @@ EOF
 
 # Rules of the tree that neither clang tool checks, each finding shown as
 # file:line. The system is called only through core/platform and net/socket
-# (the launcher joins them once its owner has moved its calls there; tests and
-# benchmarks may call it directly), and every GoogleTest suite is named
+# (tests and benchmarks may call it directly), and every GoogleTest suite is named
 # <Class>Test (a <Class>DeathTest too).
 tree_rules_check() {
   local sources=() tests=()
   mapfile -t sources < <(git -C "$root" ls-files '*.cpp' '*.h' ':!:core/platform/*' ':!:net/socket/*' \
-    ':!:launcher/*' ':!:tests/*' ':!:bench/*')
+    ':!:tests/*' ':!:bench/*')
   mapfile -t tests < <(git -C "$root" ls-files 'tests/*.cpp' 'tests/*.h')
   note_findings "system headers" "system calls outside core/platform and net/socket" ${#sources[@]} \
     "$(cd "$root" && grep -nE /dev/null "${sources[@]}" \

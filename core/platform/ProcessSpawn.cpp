@@ -15,6 +15,7 @@
 
 #include "core/platform/Descriptor.h"
 #include "core/platform/Environment.h"
+#include "core/platform/ProcessExit.h"
 
 extern char** environ;
 
@@ -233,6 +234,23 @@ int pollChild(int pid, int* status) {
 
 bool killChild(int pid) {
     return pid > 0 && ::kill(pid, SIGKILL) == 0;
+}
+
+int runInForkedChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        exitAtOnce(body());
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void adoptChild(int pid) {

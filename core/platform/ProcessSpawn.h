@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ int exitCodeOf(int status);
 
 // SIGKILL to a child that has not been reaped yet.
 bool killChild(int pid);
+
+// Runs body in a forked copy of this process and waits for it to end: the
+// child's exit code (what body returned), or -1 when no child could be made
+// or it did not exit by itself. The child leaves through exitAtOnce, so our
+// static objects and exit handlers never run twice. Only for a process that
+// runs one thread: the child holds a copy of the calling thread alone.
+int runInForkedChild(const std::function<int()>& body);
 
 // Hands an unreaped child to the reaper, which waits for its end in the
 // background so that no zombie is left; the child is not signalled.

@@ -1,5 +1,7 @@
 #include "core/platform/ProcessSpawn.h"
 
+#include <csignal>
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,25 @@ TEST(ProcessSpawnTest, ANewSessionIsLedByTheChild) {
         int status = 0;
         EXPECT_TRUE(qk::test::waitFor([pid, &status] { return pollChild(pid, &status) == 1; }));
     }
+}
+
+// The child's own code comes back; a child that does not exit by itself, or
+// whose writes should have reached us, does not pass for one that did.
+TEST(ProcessSpawnTest, AForkedChildGivesItsExitCode) {
+    EXPECT_EQ(runInForkedChild([] { return 0; }), 0);
+    EXPECT_EQ(runInForkedChild([] { return 7; }), 7);
+    EXPECT_EQ(runInForkedChild([] {
+                  ::raise(SIGKILL);
+                  return 0;
+              }),
+              -1);
+    int seen = 0;
+    EXPECT_EQ(runInForkedChild([&seen] {
+                  seen = 1;
+                  return 3;
+              }),
+              3);
+    EXPECT_EQ(seen, 0);
 }
 
 } // namespace
