@@ -47,6 +47,15 @@ std::string Sandbox::write(const std::string& name, const std::string& bytes, in
     return full;
 }
 
+std::string Sandbox::writeAt(const std::string& fullPath, const std::string& bytes, int mode) const {
+    const std::string inside = m_path + "/";
+    if (fullPath.compare(0, inside.size(), inside) != 0) {
+        ADD_FAILURE() << fullPath << " is not inside the sandbox " << m_path;
+        return fullPath;
+    }
+    return write(fullPath.substr(inside.size()), bytes, mode);
+}
+
 std::string Sandbox::read(const std::string& fullPath) {
     std::ifstream in(fullPath, std::ios::binary);
     std::stringstream ss;

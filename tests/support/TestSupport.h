@@ -23,6 +23,10 @@ public:
     std::string file(const std::string& name) const;
     // Writes bytes to path()/name (creating parent folders) and returns the path.
     std::string write(const std::string& name, const std::string& bytes, int mode = 0644) const;
+    // The same at an absolute path inside path(), as the program's own paths
+    // below the sandbox name it. A path outside fails the test; nothing is
+    // written then.
+    std::string writeAt(const std::string& fullPath, const std::string& bytes, int mode = 0644) const;
     static std::string read(const std::string& fullPath);
 
 private:

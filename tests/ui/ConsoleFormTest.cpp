@@ -409,10 +409,9 @@ TEST_F(ConsoleFormTest, TheStopWaitIsBounded) {
 
 TEST_F(ConsoleFormTest, ClearLogDeletesTheServersLogsBeforeAStart) {
     useServer();
-    const std::string dir = relative(serverDir());
     for (const char* name :
          {"/logs/latest.log", "/crash.mdmp", "/logs/2020-01-01-1.log.gz", "/server.properties"}) {
-        m_sandbox.write(dir + name, "x");
+        m_sandbox.writeAt(serverDir() + name, "x");
     }
     const auto exists = [&](const char* name) {
         return qk::core::File::exists(toCoreString(serverDir() + name));

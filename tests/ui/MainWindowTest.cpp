@@ -89,10 +89,10 @@ protected:
     // A stand-in upgrader: records its arguments, exits with the code.
     void fakeUpgrader(int code) {
         const std::string exe = toUtf8(m_paths->UPGRADER_EXE);
-        m_sandbox.write(exe.substr(m_sandbox.path().size() + 1),
-                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
-                            m_sandbox.file("upgrader.txt") + "'\nexit " + std::to_string(code) + "\n",
-                        0755);
+        m_sandbox.writeAt(exe,
+                          "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                              m_sandbox.file("upgrader.txt") + "'\nexit " + std::to_string(code) + "\n",
+                          0755);
     }
     std::string upgraderRuns() { return qk::test::Sandbox::read(m_sandbox.file("upgrader.txt")); }
     void loginDirectly() {

@@ -149,7 +149,7 @@ TEST_F(ScheduleFormTest, TheTableShowsEveryRecordAndNoCurrentRow) {
     store("备份", 3660, T0, "save-all\r\nsay 已备份");
     store("公告", 86400, T0, "say hello", false);
     store("快", 59, T0, "list");
-    m_sandbox.write(relative(toUtf8(m_paths.SCHEDULES_DIR) + "/坏.json"), "{\"cmd\":");
+    m_sandbox.writeAt(toUtf8(m_paths.SCHEDULES_DIR) + "/坏.json", "{\"cmd\":");
     m_form.init(m_host.get());
     ASSERT_EQ(table()->rowCount(), 3);
     std::vector<std::vector<std::string>> rows;

@@ -35,9 +35,7 @@ using qk::test::toUtf8;
 
 class SettingDialogTest : public qk::test::ServerPageFixture {
 protected:
-    SettingDialogTest() {
-        m_sandbox.write(relative(toUtf8(m_paths.DEFAULT_DIR)) + "/server.properties", "default");
-    }
+    SettingDialogTest() { m_sandbox.writeAt(toUtf8(m_paths.DEFAULT_DIR) + "/server.properties", "default"); }
 
     std::unique_ptr<SettingDialog> open() {
         auto dialog = std::make_unique<SettingDialog>(m_host.get());
@@ -56,7 +54,7 @@ protected:
     }
     std::string settingsFile() const { return Sandbox::read(toUtf8(m_paths.PROPERTIES_FILE)); }
     void serverFile(const std::string& name, const std::string& data = "x") {
-        m_sandbox.write(relative(serverDir() + "/" + name), data);
+        m_sandbox.writeAt(serverDir() + "/" + name, data);
     }
     bool inServer(const std::string& name) const { return fs::exists(serverDir() + "/" + name); }
     // A game server that runs, started the way the console page starts it.
@@ -341,7 +339,7 @@ TEST_F(SettingDialogTest, AResetAsksKeepsTheCoreAndBringsTheDefaultsBack) {
 
     // Defaults that cannot be copied (a folder where a kept jar stands): the
     // reset says why, and no notice follows.
-    m_sandbox.write(relative(toUtf8(m_paths.DEFAULT_DIR)) + "/forge.jar/config.yml", "x");
+    m_sandbox.writeAt(toUtf8(m_paths.DEFAULT_DIR) + "/forge.jar/config.yml", "x");
     DialogScript failing({DialogScript::yes(), DialogScript::ok()});
     qk::test::clickChild(d.get(), "btnClearData");
     ASSERT_EQ(failing.seen().size(), 2U);

@@ -91,7 +91,7 @@ TEST_F(SingleInstanceTest, OneHolderAtATime) {
 
     // A lock file left behind by an instance that ended abnormally holds no
     // lock: the next start takes it.
-    m_sandbox.write(toUtf8(m_paths.LOCK_FILE).substr(m_sandbox.path().size() + 1), "");
+    m_sandbox.writeAt(toUtf8(m_paths.LOCK_FILE), "");
     SingleInstance next(m_paths);
     EXPECT_TRUE(next.acquire());
 }

@@ -63,7 +63,7 @@ protected:
         ASSERT_TRUE(zip.save(folder + "/" + name + ".zip"));
     }
     void serverFile(const std::string& name, const std::string& data = "x") {
-        m_sandbox.write(relative(serverDir() + "/" + name), data);
+        m_sandbox.writeAt(serverDir() + "/" + name, data);
     }
     bool inServer(const std::string& name) const { return fs::exists(serverDir() + "/" + name); }
 
@@ -118,8 +118,7 @@ protected:
         if (qk::test::upgraderProgram() == nullptr) {
             return false;
         }
-        m_sandbox.write(relative(toUtf8(m_paths.UPGRADER_EXE)), Sandbox::read(qk::test::upgraderProgram()),
-                        0755);
+        m_sandbox.writeAt(toUtf8(m_paths.UPGRADER_EXE), Sandbox::read(qk::test::upgraderProgram()), 0755);
         m_env.push_back(std::make_unique<ScopedEnv>("QK_UPGRADER_LINGER_MS", "0"));
         return true;
     }
@@ -245,7 +244,7 @@ TEST_F(VersionInstallDialogTest, ADownloadAnsweredNoRefreshesTheTableAndAFailedO
     EXPECT_TRUE(dialog->isVisible());
 
     // An upgrader that ends well but fetched nothing.
-    m_sandbox.write(relative(toUtf8(m_paths.UPGRADER_EXE)), "#!/bin/sh\nexit 0\n", 0755);
+    m_sandbox.writeAt(toUtf8(m_paths.UPGRADER_EXE), "#!/bin/sh\nexit 0\n", 0755);
     select(dialog.get(), "[原版]1.7.10");
     DialogScript script({DialogScript::ok()});
     qk::test::clickChild(dialog.get(), "btnDownload");
@@ -342,7 +341,7 @@ TEST_F(VersionInstallDialogTest, DeletingAPackageAsksFirst) {
 TEST_F(VersionInstallDialogTest, ADoubleClickInstallsADownloadedPackageAndDownloadsAnother) {
     package("[原版]1.7.10", {{"forge.jar", "core"}});
     // An upgrader that fetches nothing: the download fails and nothing follows.
-    m_sandbox.write(relative(toUtf8(m_paths.UPGRADER_EXE)), "#!/bin/sh\nexit 0\n", 0755);
+    m_sandbox.writeAt(toUtf8(m_paths.UPGRADER_EXE), "#!/bin/sh\nexit 0\n", 0755);
     auto dialog = open();
     select(dialog.get(), "[原版]1.8");
     {

@@ -38,7 +38,7 @@ protected:
         set("java.path", java);
         // A heap size is set, so no heap probe runs.
         set("java.params.xmx", "256");
-        m_sandbox.write(relative(serverDir() + "/server.jar"), "jar");
+        m_sandbox.writeAt(serverDir() + "/server.jar", "jar");
         set("jar.path", "server.jar");
     }
     void reconfigureServer(const std::string& settings) {
@@ -51,7 +51,6 @@ protected:
     }
     std::string serverDir() const { return toUtf8(m_paths.SERVER_DIR); }
     std::string recordFile() const { return m_sandbox.file("record.txt"); }
-    std::string relative(const std::string& path) const { return path.substr(m_sandbox.path().size() + 1); }
     // The console commands the fake server read, in order, over all its runs,
     // without the CR of the line end (a CR inside one shows as "\r").
     std::vector<std::string> serverCommands() const {

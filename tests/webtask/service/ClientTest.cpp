@@ -50,9 +50,7 @@ protected:
         ::chmod(toUtf8(m_paths.UPGRADER_EXE).c_str(), 0755);
     }
     std::string upgraderArguments() const { return Sandbox::read(m_sandbox.file("args.txt")); }
-    void write(const String& path, const std::string& bytes) const {
-        m_sandbox.write(toUtf8(path).substr(m_sandbox.path().size() + 1), bytes);
-    }
+    void write(const String& path, const std::string& bytes) const { m_sandbox.writeAt(toUtf8(path), bytes); }
 
     qk::test::ApiStandIn m_api;
     const webtask::Paths m_paths;

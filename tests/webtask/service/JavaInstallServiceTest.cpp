@@ -54,9 +54,7 @@ protected:
 
     std::string javaDir() { return toUtf8(m_context.getPaths().JAVA_DIR); }
     // Writes a file at an absolute path inside the sandbox.
-    void write(const String& path, const std::string& bytes) {
-        m_sandbox.write(toUtf8(path).substr(m_sandbox.path().size() + 1), bytes);
-    }
+    void write(const String& path, const std::string& bytes) { m_sandbox.writeAt(toUtf8(path), bytes); }
 
     std::string arch() const { return webtask::UtilService::is64BitSystem() ? "x64" : "x86"; }
 

@@ -37,9 +37,7 @@ protected:
     std::string defaultDir() { return toUtf8(m_context.getPaths().DEFAULT_DIR); }
 
     // A file at an absolute path inside the sandbox.
-    void write(const std::string& path, const std::string& bytes = "x") {
-        m_sandbox.write(path.substr(m_sandbox.path().size() + 1), bytes);
-    }
+    void write(const std::string& path, const std::string& bytes = "x") { m_sandbox.writeAt(path, bytes); }
     bool exists(const std::string& path) const { return fs::exists(fs::symlink_status(path)); }
 
     // The names directly inside a folder, sorted.

@@ -47,9 +47,7 @@ protected:
     }
     std::string get(const char16_t* key) { return toUtf8(m_context.getAppProperties().get(key)); }
     std::string serverDir() { return toUtf8(m_context.getPaths().SERVER_DIR); }
-    std::string jar(const std::string& name) {
-        return m_sandbox.write(serverDir().substr(m_sandbox.path().size() + 1) + "/" + name, "jar");
-    }
+    std::string jar(const std::string& name) { return m_sandbox.writeAt(serverDir() + "/" + name, "jar"); }
 
     // The arguments of the last start the fake runtime recorded (argument
     // lines, then the folder line), and its folder.

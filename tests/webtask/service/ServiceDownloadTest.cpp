@@ -145,7 +145,7 @@ TEST_F(ServiceDownloadTest, DownloadFailuresCarryTheDriversTextOrTheirOwn) {
 
     // Success without a file.
     idleUpgrader(0);
-    m_sandbox.write(toUtf8(java.zipPath(u"1.8")).substr(m_sandbox.path().size() + 1), "old archive");
+    m_sandbox.writeAt(toUtf8(java.zipPath(u"1.8")), "old archive");
     EXPECT_FALSE(java.download(u"1.8"));
     EXPECT_EQ(toUtf8(java.error()), "JRE文件下载失败！");
     EXPECT_FALSE(fs::exists(toUtf8(java.zipPath(u"1.8"))));
