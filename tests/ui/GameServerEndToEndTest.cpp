@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -22,6 +20,7 @@
 #include "tests/ui/support/MenuDriver.h"
 #include "tests/ui/support/ServerPageFixture.h"
 #include "tests/ui/support/UiTestSupport.h"
+#include "tests/ui/support/WindowPages.h"
 #include "tests/webtask/support/ApiStandIn.h"
 #include "tests/webtask/support/FakeJava.h"
 #include "tests/webtask/support/SandboxPaths.h"
@@ -36,30 +35,9 @@ namespace {
 
 using qk::test::GameClient;
 using qk::test::ModalDriver;
+using qk::test::tableRow;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
-
-std::vector<std::string> rowOf(QTableWidget* table, const std::string& name) {
-    for (int r = 0; r < table->rowCount(); ++r) {
-        if (table->item(r, 0)->text().toStdString() == name) {
-            std::vector<std::string> row;
-            for (int c = 0; c < table->columnCount(); ++c) {
-                row.push_back(table->item(r, c)->text().toStdString());
-            }
-            return row;
-        }
-    }
-    return {};
-}
-
-int rowIndex(QTableWidget* table, const std::string& name) {
-    for (int r = 0; r < table->rowCount(); ++r) {
-        if (table->item(r, 0)->text().toStdString() == name) {
-            return r;
-        }
-    }
-    return -1;
-}
 
 // The whole window: its own ticks drive the console page.
 class MainWindowGameServerTest : public ::testing::Test {
@@ -69,8 +47,7 @@ protected:
             qk::test::sandboxPaths(toCoreString(m_sandbox.path()), toCoreString(m_api.host())));
         ASSERT_TRUE(qk::test::makeSandboxFolders(*m_paths));
         const std::string java = qk::test::makeFakeJavaHome(m_sandbox.file("jre"), "port=0\n");
-        m_sandbox.write(toUtf8(m_paths->SERVER_DIR).substr(m_sandbox.path().size() + 1) + "/server.jar",
-                        "jar");
+        m_sandbox.writeAt(toUtf8(m_paths->SERVER_DIR) + "/server.jar", "jar");
         qk::test::writeIpTable(m_sandbox, "iplib.txt");
         qk::util::Properties settings(m_paths->PROPERTIES_FILE);
         settings.set(u"java.path", toCoreString(java));
@@ -79,16 +56,9 @@ protected:
         m_window = std::make_unique<MainWindow>(nullptr, *m_paths);
         m_window->show();
     }
-    template <typename T> T* child(const char* name) {
-        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    bool consoleShows(const std::string& text, int ms = 10000) {
-        auto* screen = child<QPlainTextEdit>("editConsoleScreen");
-        return qk::test::waitForUi(
-            [&] { return screen->toPlainText().contains(QString::fromStdString(text)); },
-            std::chrono::milliseconds(ms));
+    template <typename T> T* child(const char* name) { return qk::test::namedChild<T>(m_window.get(), name); }
+    bool consoleShows(const std::string& text) {
+        return qk::test::consoleShows(m_window.get(), text, std::chrono::milliseconds(10000));
     }
 
     qk::test::Sandbox m_sandbox;
@@ -99,13 +69,7 @@ protected:
 
 TEST_F(MainWindowGameServerTest, StartJoinListBanAndKick) {
     // Started from the console page's menu.
-    auto* console = child<ConsoleForm>("tabConsole");
-    QAction* start = nullptr;
-    for (QAction* action : console->findChild<QMenu*>()->actions()) {
-        start = action->text() == QStringLiteral("启动") ? action : start;
-    }
-    ASSERT_NE(start, nullptr);
-    start->trigger();
+    ASSERT_TRUE(qk::test::startFromConsoleMenu(m_window.get()));
     ASSERT_TRUE(consoleShows("[控制台] 服务器已启动"));
     const int port = m_window->launcher().getPort();
     ASSERT_GT(port, 0);
@@ -116,12 +80,12 @@ TEST_F(MainWindowGameServerTest, StartJoinListBanAndKick) {
     ASSERT_TRUE(steve.join(port, "Steve"));
     EXPECT_TRUE(qk::test::waitForUi([&] { return steve.has("tell - 欢迎您, Steve!\n"); }));
     auto* table = child<QTableWidget>("tabPlayer");
-    ASSERT_TRUE(qk::test::waitForUi([&] { return !rowOf(table, "Steve").empty(); }));
-    EXPECT_EQ(rowOf(table, "Steve"), (std::vector<std::string>{"Steve", "在线", "127.0.0.1", "本机", ""}));
+    ASSERT_TRUE(qk::test::waitForUi([&] { return !tableRow(table, "Steve").empty(); }));
+    EXPECT_EQ(tableRow(table, "Steve"), (std::vector<std::string>{"Steve", "在线", "127.0.0.1", "本机", ""}));
     EXPECT_TRUE(consoleShows("[控制台] 玩家进入: Steve, IP: 127.0.0.1, 位置: 本机"));
 
     // Banning switched on and the name banned from the players page's menu.
-    table->setCurrentCell(rowIndex(table, "Steve"), 0);
+    table->setCurrentCell(qk::test::tableRowIndex(table, "Steve"), 0);
     EXPECT_TRUE(qk::test::runContextMenu(
         table, QPoint(20, 40), [](QMenu* menu) { qk::test::chooseMenuAction(menu, "启用封禁功能"); }));
     {
@@ -134,12 +98,12 @@ TEST_F(MainWindowGameServerTest, StartJoinListBanAndKick) {
 
     // The next join is kicked.
     steve.close();
-    ASSERT_TRUE(qk::test::waitForUi([&] { return rowOf(table, "Steve")[1].empty(); }));
+    ASSERT_TRUE(qk::test::waitForUi([&] { return tableRow(table, "Steve")[1].empty(); }));
     ASSERT_TRUE(steve.join(port, "Steve"));
     EXPECT_TRUE(qk::test::waitForUi([&] { return steve.has("kicked\n") && steve.isClosed(); }));
     EXPECT_TRUE(consoleShows("[控制台] 该名字(Steve)在封禁规则(steve)中，踢出对应玩家: Steve"));
     EXPECT_TRUE(consoleShows("Kicked Steve from the game"));
-    ASSERT_TRUE(qk::test::waitForUi([&] { return rowOf(table, "Steve")[1].empty(); }));
+    ASSERT_TRUE(qk::test::waitForUi([&] { return tableRow(table, "Steve")[1].empty(); }));
 
     // Another player still gets in.
     GameClient alex;
@@ -184,9 +148,7 @@ TEST_F(PlayerFormTunnelTest, ThePeerAddressOfTheTunnelNamesThePlayer) {
     set("console.ban.enabled", "true");
     m_sandbox.write("banned-ips.txt", "203.0.113.9\n");
     ASSERT_TRUE(m_console->launcherStart());
-    auto* screen = m_console->findChild<QPlainTextEdit*>(QStringLiteral("editConsoleScreen"));
-    ASSERT_TRUE(
-        qk::test::waitForUi([&] { return screen->toPlainText().contains(QStringLiteral("服务器已启动")); }));
+    ASSERT_TRUE(qk::test::consoleShows(m_console.get(), "服务器已启动", std::chrono::milliseconds(5000)));
     const int port = m_host->launcher().getPort();
     ASSERT_GT(port, 0);
 
@@ -216,9 +178,10 @@ TEST_F(PlayerFormTunnelTest, ThePeerAddressOfTheTunnelNamesThePlayer) {
     EXPECT_TRUE(logged("该IP(203.0.113.9)在封禁规则(203.0.113.9)中，踢出对应玩家: Bob"));
     auto* table = m_players->findChild<QTableWidget*>(QStringLiteral("tabPlayer"));
     ASSERT_TRUE(qk::test::waitForUi(
-        [&] { return rowOf(table, "Bob").size() == 5 && rowOf(table, "Bob")[1].empty(); }));
-    EXPECT_EQ(rowOf(table, "Alex"), (std::vector<std::string>{"Alex", "在线", "203.0.113.7", "测试网", ""}));
-    EXPECT_EQ(rowOf(table, "Bob")[2], "203.0.113.9");
+        [&] { return tableRow(table, "Bob").size() == 5 && tableRow(table, "Bob")[1].empty(); }));
+    EXPECT_EQ(tableRow(table, "Alex"),
+              (std::vector<std::string>{"Alex", "在线", "203.0.113.7", "测试网", ""}));
+    EXPECT_EQ(tableRow(table, "Bob")[2], "203.0.113.9");
     m_host->gameForward().stop();
 }
 

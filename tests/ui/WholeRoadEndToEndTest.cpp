@@ -9,15 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -29,13 +26,13 @@
 #include "tests/ui/support/IpTable.h"
 #include "tests/ui/support/MainWindowAccess.h"
 #include "tests/ui/support/UiTestSupport.h"
+#include "tests/ui/support/WindowPages.h"
 #include "tests/webtask/support/ApiStandIn.h"
 #include "tests/webtask/support/FakeJava.h"
 #include "tests/webtask/support/SandboxPaths.h"
 #include "tests/webtask/support/ServingTunnelStandIn.h"
 #include "tests/webtask/support/UpgraderProgram.h"
 #include "tests/webtask/support/ZipWriter.h"
-#include "ui/ConsoleForm.h"
 #include "ui/MainWindow.h"
 #include "util/Properties.h"
 #include "webtask/util/DataProtection.h"
@@ -45,6 +42,7 @@ namespace {
 
 using qk::test::ModalDriver;
 using qk::test::Sandbox;
+using qk::test::tableRow;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
 
@@ -54,19 +52,6 @@ const char* const JAR = "minecraft_server.1.7.10.jar";
 // The player's machine: another loopback address than the relay's, and a
 // place of its own in the IP table.
 const char* const PLAYER_ADDRESS = "127.0.0.2";
-
-std::vector<std::string> rowOf(QTableWidget* table, const std::string& name) {
-    for (int r = 0; r < table->rowCount(); ++r) {
-        if (table->item(r, 0)->text().toStdString() == name) {
-            std::vector<std::string> row;
-            for (int c = 0; c < table->columnCount(); ++c) {
-                row.push_back(table->item(r, c)->text().toStdString());
-            }
-            return row;
-        }
-    }
-    return {};
-}
 
 class MainWindowWholeRoadTest : public ::testing::Test {
 protected:
@@ -96,8 +81,7 @@ protected:
         m_api.set("bind_port", std::to_string(m_tunnel.publicPort()));
 
         // The upgrader beside the program, closing its window at once.
-        m_sandbox.write(toUtf8(m_paths->UPGRADER_EXE).substr(m_sandbox.path().size() + 1),
-                        Sandbox::read(qk::test::upgraderProgram()), 0755);
+        m_sandbox.writeAt(toUtf8(m_paths->UPGRADER_EXE), Sandbox::read(qk::test::upgraderProgram()), 0755);
         // The fake Java runtime; a heap size is set, so no heap probe runs.
         const std::string java = qk::test::makeFakeJavaHome(m_sandbox.file("jre"), "port=0\n");
         qk::util::Properties settings(m_paths->PROPERTIES_FILE);
@@ -117,16 +101,9 @@ protected:
         m_window->show();
     }
 
-    template <typename T> T* child(const char* name) {
-        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    bool consoleShows(const std::string& text, int ms = 15000) {
-        auto* screen = child<QPlainTextEdit>("editConsoleScreen");
-        return qk::test::waitForUi(
-            [&] { return screen->toPlainText().contains(QString::fromStdString(text)); },
-            std::chrono::milliseconds(ms));
+    template <typename T> T* child(const char* name) { return qk::test::namedChild<T>(m_window.get(), name); }
+    bool consoleShows(const std::string& text) {
+        return qk::test::consoleShows(m_window.get(), text, std::chrono::milliseconds(15000));
     }
     std::string tunnelStatus() { return child<QLabel>("labelForwardStatus")->text().toStdString(); }
 
@@ -198,12 +175,7 @@ TEST_F(MainWindowWholeRoadTest, LoginInstallStartTunnelAndAPlayerFromOutside) {
     EXPECT_EQ(child<QLabel>("labelForwardCaption")->text(), QStringLiteral("本机测试线路"));
 
     // The game server started from the console page's menu.
-    QAction* start = nullptr;
-    for (QAction* action : child<ConsoleForm>("tabConsole")->findChild<QMenu*>()->actions()) {
-        start = action->text() == QStringLiteral("启动") ? action : start;
-    }
-    ASSERT_NE(start, nullptr);
-    start->trigger();
+    ASSERT_TRUE(qk::test::startFromConsoleMenu(m_window.get()));
     ASSERT_TRUE(consoleShows("[控制台] 服务器已启动"));
 
     // The window's own ticks open the tunnel once the server listens.
@@ -230,8 +202,8 @@ TEST_F(MainWindowWholeRoadTest, LoginInstallStartTunnelAndAPlayerFromOutside) {
     EXPECT_TRUE(
         consoleShows(std::string("[控制台] 玩家进入: Alex, IP: ") + PLAYER_ADDRESS + ", 位置: 远方玩家"));
     auto* players = child<QTableWidget>("tabPlayer");
-    ASSERT_TRUE(qk::test::waitForUi([&] { return !rowOf(players, "Alex").empty(); }));
-    EXPECT_EQ(rowOf(players, "Alex"),
+    ASSERT_TRUE(qk::test::waitForUi([&] { return !tableRow(players, "Alex").empty(); }));
+    EXPECT_EQ(tableRow(players, "Alex"),
               (std::vector<std::string>{"Alex", "在线", PLAYER_ADDRESS, "远方玩家", ""}));
 
     EXPECT_EQ(dialogs,
