@@ -38,6 +38,8 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/t
 COMMON_OPTIONS=(-G Ninja -DQK_TESTS=ON -DQK_UI=ON -DQK_FUZZ=OFF)
 
 summary=()   # "normal 621 tests", ... for the closing line
+failures=()  # "asan: TunnelChannelTest.X", ... shown again above the closing line
+failure_tails=() # files with the end of each failed test's output
 passed=0
 failed=0
 skipped=0
@@ -47,6 +49,12 @@ note() { # <label> <passed> <failed> <skipped>
   passed=$((passed + $2))
   failed=$((failed + $3))
   skipped=$((skipped + $4))
+}
+
+# What failed, named once more at the end, where a reader of the last lines
+# of a long log sees it.
+failure() { # <phase: what>
+  failures+=("$1")
 }
 
 configure_and_build() { # <build dir> <cmake options...> [-- <build arguments...>]
@@ -66,13 +74,14 @@ configure_and_build() { # <build dir> <cmake options...> [-- <build arguments...
 run_ctest() { # <label> <build dir> <per-test time-out s>
   local label=$1 dir=$2 timeout=$3 report
   report="$root/$dir/ctest-report.xml"
-  rm -f "$report"
+  local tails="$root/$dir/ctest-failed.txt"
+  rm -f "$report" "$tails"
   local start=$SECONDS
   (cd "$dir" && ctest -j "$jobs" --output-on-failure --no-tests=error --timeout "$timeout" \
     --output-junit "$report")
   local status=$?
   local counts
-  counts=$(python3 - "$report" <<'EOF'
+  counts=$(python3 - "$report" "$tails" <<'EOF'
 import sys
 import xml.etree.ElementTree as ET
 try:
@@ -82,6 +91,7 @@ except (OSError, ET.ParseError):
     sys.exit()
 cases = root.iter("testcase")
 ok = bad = notrun = 0
+failed = []
 for case in cases:
     status = case.get("status", "")
     if status in ("notrun", "disabled"):
@@ -90,7 +100,16 @@ for case in cases:
         ok += 1
     else:
         bad += 1
+        failed.append(case)
 print(ok, bad, notrun)
+# Each failed test's name with the last lines of its output, for the end of
+# the log.
+with open(sys.argv[2], "w") as out:
+    for case in failed:
+        print(case.get("name", "?"), file=out)
+        text = case.findtext("system-out") or ""
+        for line in text.rstrip().splitlines()[-25:]:
+            print("    " + line, file=out)
 EOF
 )
   local ok bad notrun
@@ -101,6 +120,15 @@ EOF
   elif [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then
     echo "$label: ctest failed (status $status) without a failed test"
     bad=1
+  fi
+  if [ -s "$tails" ]; then
+    local line
+    while read -r line; do
+      failure "$label: $line"
+    done < <(grep -v '^    ' "$tails")
+    failure_tails+=("$tails")
+  elif [ "$bad" -gt 0 ]; then
+    failure "$label: see its output above"
   fi
   echo "$label: $ok passed, $bad failed, $notrun skipped ($((SECONDS - start)) s)"
   note "$label $((ok + bad + notrun)) tests" "$ok" "$bad" "$notrun"
@@ -113,6 +141,7 @@ test_phase() { # <label> <build dir> <per-test time-out s> <cmake options...>
   local start=$SECONDS
   if ! configure_and_build "$dir" "${COMMON_OPTIONS[@]}" "$@"; then
     echo "$label: build failed"
+    failure "$label: the build failed"
     note "$label build failed" 0 1 0
     return 1
   fi
@@ -134,12 +163,14 @@ lint_phase() { # <normal build dir>
   [ -n "$bad_format" ] && format_failed=$(wc -l <<<"$bad_format")
   if [ ${#files[@]} -eq 0 ]; then
     echo "clang-format: no tracked C++ file found"
+    failure "format: no tracked C++ file found"
     note "format 0 files" 0 1 0
   else
     if [ "$format_failed" -gt 0 ]; then
       echo "clang-format: $format_failed files differ from .clang-format (clang-format -i fixes them):"
       while read -r file; do
         echo "  $file"
+        failure "format: $file"
       done <<<"$bad_format"
     fi
     note "format ${#files[@]} files" $((${#files[@]} - format_failed)) "$format_failed" 0
@@ -164,6 +195,7 @@ EOF
   fi
   if [ ${#units[@]} -eq 0 ]; then
     echo "clang-tidy: no translation unit in $dir/compile_commands.json"
+    failure "tidy: no translation unit"
     note "tidy 0 files" 0 1 0
     tidy_failed=1
   else
@@ -186,6 +218,10 @@ EOF
       tidy_failed=${#left[@]}
       echo "clang-tidy: findings in $tidy_failed files:"
       cat "${left[@]}"
+      local log
+      for log in "${left[@]}"; do
+        failure "tidy: $(basename "$log" .log)"
+      done
     fi
     note "tidy ${#units[@]} files" $((${#units[@]} - tidy_failed)) "$tidy_failed" 0
   fi
@@ -221,6 +257,7 @@ note_findings() { # <label> <heading> <files checked> <findings>
     echo "$2:"
     while read -r line; do
       echo "  $line"
+      failure "$1: $line"
     done <<<"$4"
   fi
   note "$1 $3 files" $(($3 - bad)) "$bad" 0
@@ -233,6 +270,7 @@ fuzz_phase() {
     -DCMAKE_CXX_COMPILER=clang++ -DQK_FUZZ=ON -DQK_SANITIZE=ON -DQK_TSAN=OFF -DQK_BENCH=OFF \
     -DQK_TESTS=OFF -DQK_UI=OFF -- --target fuzzers; then
     echo "fuzz: build failed"
+    failure "fuzz: the build failed"
     note "fuzz build failed" 0 1 0
     return 1
   fi
@@ -260,11 +298,13 @@ fuzz_phase() {
     else
       echo "fuzz $name: FAILED"
       tail -40 "$dir/work/$name.log"
+      failure "fuzz: $name (its log: $dir/work/$name.log)"
       bad=$((bad + 1))
     fi
   done
   if [ ${#pids[@]} -eq 0 ]; then
     echo "fuzz: no target was built"
+    failure "fuzz: no target was built"
     bad=1
   fi
   echo "fuzz: $ok passed, $bad failed ($((SECONDS - start)) s)"
@@ -281,6 +321,16 @@ test_phase tsan build/test-tsan 600 -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILE
 fuzz_phase
 
 echo "== all phases done in $((SECONDS / 60)) min $((SECONDS % 60)) s"
+if [ ${#failures[@]} -gt 0 ]; then
+  for tails in "${failure_tails[@]}"; do
+    echo "== the end of each failed test's output (${tails#"$root"/})"
+    cat "$tails"
+  done
+  echo "== what failed"
+  for entry in "${failures[@]}"; do
+    echo "  $entry"
+  done
+fi
 line=""
 for part in "${summary[@]}"; do
   line+="${line:+, }$part"
