@@ -4,33 +4,22 @@
 // (stream id, then MiB count, both little-endian 32-bit) and gets that stream
 // back, one thread per connection.
 
-#include <atomic>
-#include <mutex>
-#include <thread>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "bench/forward/support/ConnectionThreads.h"
 #include "bench/forward/support/StreamPattern.h"
 
 namespace bench {
 
 class StreamSource {
 public:
-    StreamSource() {
-        m_listener = listenLoopback(&m_port);
-        m_thread = std::thread([this] { _run(); });
-    }
-    ~StreamSource() {
-        shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        close(m_listener);
-        for (auto& t : m_senders) {
-            t.join();
-        }
-    }
+    StreamSource() = default;
     StreamSource(const StreamSource&) = delete;
     StreamSource& operator=(const StreamSource&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_connections.port(); }
 
     // Client side: asks for the stream and checks every byte of it.
     static bool download(int port, uint32_t id, uint32_t mib) {
@@ -57,31 +46,19 @@ public:
     }
 
 private:
-    void _run() {
-        for (;;) {
-            int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
-                return;
-            }
-            m_senders.emplace_back([fd] {
-                noDelay(fd);
-                uint32_t request[2] = {0, 0};
-                if (recvAll(fd, reinterpret_cast<char*>(request), sizeof request)) {
-                    sendPattern(fd, request[0], static_cast<size_t>(request[1]) << 20);
-                }
-                // Waits for the client to close first, so no byte is cut off.
-                char byte;
-                while (recv(fd, &byte, 1, 0) > 0) {
-                }
-                close(fd);
-            });
+    static void _send(int fd) {
+        noDelay(fd);
+        uint32_t request[2] = {0, 0};
+        if (recvAll(fd, reinterpret_cast<char*>(request), sizeof request)) {
+            sendPattern(fd, request[0], static_cast<size_t>(request[1]) << 20);
+        }
+        // Waits for the client to close first, so no byte is cut off.
+        char byte;
+        while (recv(fd, &byte, 1, 0) > 0) {
         }
     }
 
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
-    std::vector<std::thread> m_senders;
+    ConnectionThreads m_connections{_send};
 };
 
 } // namespace bench
