@@ -17,7 +17,6 @@ using core::Any;
 using core::Array;
 using core::Dictionary;
 using core::String;
-using Args = std::vector<String>;
 
 namespace {
 
@@ -35,7 +34,7 @@ bool parseId(const String& text, long long* id) {
     return true;
 }
 
-bool login(CliSession& session, const Args& args) {
+bool login(CliSession& session, const CliArgs& args) {
     webtask::ApiClient& api = session.client().getApiClient();
     if (!api.login(args[0], args[1], nullptr)) {
         return session.failApi();
@@ -48,7 +47,7 @@ bool login(CliSession& session, const Args& args) {
     return true;
 }
 
-bool config(CliSession& session, const Args&) {
+bool config(CliSession& session, const CliArgs&) {
     String error;
     if (!session.client().loadConfig(&error)) {
         return session.fail(error);
@@ -71,7 +70,7 @@ bool list(CliSession& session, bool (webtask::ApiClient::*call)(Array<Record>*),
     return true;
 }
 
-bool createForward(CliSession& session, const Args& args) {
+bool createForward(CliSession& session, const CliArgs& args) {
     long long serverId = 0;
     if (!parseId(args[0], &serverId)) {
         return session.fail(String(u"not a tunnel server id: ") + args[0]);
@@ -84,7 +83,7 @@ bool createForward(CliSession& session, const Args& args) {
     return true;
 }
 
-bool removeForward(CliSession& session, const Args& args) {
+bool removeForward(CliSession& session, const CliArgs& args) {
     long long forwardId = 0;
     if (!parseId(args[0], &forwardId)) {
         return session.fail(String(u"not a forward id: ") + args[0]);
@@ -96,7 +95,7 @@ bool removeForward(CliSession& session, const Args& args) {
     return true;
 }
 
-bool logout(CliSession& session, const Args&) {
+bool logout(CliSession& session, const CliArgs&) {
     session.client().getApiClient().logout();
     session.print(u"logout", Any(true));
     return true;
@@ -107,15 +106,16 @@ bool logout(CliSession& session, const Args&) {
 void addAccountCommands(CommandTable& table) {
     table.add({"login", 2, "NAME PASSWORD", "log in and print the account", login});
     table.add({"config", 0, "", "fetch the server configuration into config.cfg and print it", config});
-    table.add({"broadcasts", 0, "", "print the broadcasts", [](CliSession& s, const Args&) {
+    table.add({"broadcasts", 0, "", "print the broadcasts", [](CliSession& s, const CliArgs&) {
                    return list(s, &webtask::ApiClient::loadBroadcasts, u"broadcasts");
                }});
-    table.add({"servers", 0, "", "print the tunnel servers", [](CliSession& s, const Args&) {
+    table.add({"servers", 0, "", "print the tunnel servers", [](CliSession& s, const CliArgs&) {
                    return list(s, &webtask::ApiClient::enumTunnelServers, u"tunnel_servers");
                }});
-    table.add(
-        {"forwards", 0, "", "print the account's forwards (tunnel keys masked)",
-         [](CliSession& s, const Args&) { return list(s, &webtask::ApiClient::enumForwards, u"forwards"); }});
+    table.add({"forwards", 0, "", "print the account's forwards (tunnel keys masked)",
+               [](CliSession& s, const CliArgs&) {
+                   return list(s, &webtask::ApiClient::enumForwards, u"forwards");
+               }});
     table.add({"create-forward", 1, "SERVER_ID", "create a forward on a tunnel server", createForward});
     table.add({"remove-forward", 1, "ID", "remove a forward", removeForward});
     table.add({"logout", 0, "", "log out", logout});

@@ -10,6 +10,9 @@ namespace qk::cli {
 
 class CliSession;
 
+// A command's arguments, from the command line's UTF-8.
+using CliArgs = std::vector<core::String>;
+
 // One command of qk_service_cli: its name, its arguments and what it does.
 // run prints its result through the session's output and returns true, or
 // returns false after session.fail(...) with the error text.
@@ -24,7 +27,7 @@ struct CliCommand {
     // The arguments as the usage text shows them, e.g. "NAME PASSWORD".
     std::string argsUsage;
     std::string help;
-    std::function<bool(CliSession& session, const std::vector<core::String>& args)> run;
+    std::function<bool(CliSession& session, const CliArgs& args)> run;
 };
 
 } // namespace qk::cli

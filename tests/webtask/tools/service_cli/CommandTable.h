@@ -16,7 +16,7 @@ public:
     // One parsed command and its arguments (UTF-8 from the command line).
     struct Call {
         const CliCommand* command = nullptr;
-        std::vector<core::String> args;
+        CliArgs args;
     };
 
     void add(CliCommand command);

@@ -31,7 +31,6 @@ using core::Any;
 using core::Array;
 using core::Dictionary;
 using core::String;
-using Args = std::vector<String>;
 
 namespace {
 
@@ -47,7 +46,7 @@ void _onTerminate(int) {
     g_terminate = true;
 }
 
-bool java(CliSession& session, const Args&) {
+bool java(CliSession& session, const CliArgs&) {
     webtask::Client& client = session.client();
     webtask::JavaInstallService service(&client);
     String home;
@@ -62,7 +61,7 @@ bool java(CliSession& session, const Args&) {
     return true;
 }
 
-bool packages(CliSession& session, const Args&) {
+bool packages(CliSession& session, const CliArgs&) {
     Array<String> names;
     if (!session.client().loadResourceServers(&names)) {
         return session.fail(u"the package index cannot be fetched");
@@ -79,7 +78,7 @@ bool packages(CliSession& session, const Args&) {
     return true;
 }
 
-bool install(CliSession& session, const Args& args) {
+bool install(CliSession& session, const CliArgs& args) {
     webtask::McServerInstallService service(&session.client());
     if (!service.isDownloaded(args[0]) && !service.download(args[0])) {
         return session.fail(service.error());
@@ -94,7 +93,7 @@ bool install(CliSession& session, const Args& args) {
     return true;
 }
 
-bool uninstall(CliSession& session, const Args&) {
+bool uninstall(CliSession& session, const CliArgs&) {
     webtask::McServerInstallService service(&session.client());
     if (!service.uninstallCore()) {
         return session.fail(service.error());
@@ -103,7 +102,7 @@ bool uninstall(CliSession& session, const Args&) {
     return true;
 }
 
-bool reset(CliSession& session, const Args&) {
+bool reset(CliSession& session, const CliArgs&) {
     webtask::McServerInstallService service(&session.client());
     if (!service.clearData()) {
         return session.fail(service.error());
@@ -164,7 +163,7 @@ void printConsole(CliSession& session, webtask::McServerLauncher& launcher) {
     }
 }
 
-bool serve(CliSession& session, const Args&) {
+bool serve(CliSession& session, const CliArgs&) {
     webtask::McServerLauncher launcher(String{});
     webtask::McServerLaunchService service(&session.client());
     if (!service.start(&launcher)) {

@@ -25,7 +25,6 @@ using core::Any;
 using core::Array;
 using core::Dictionary;
 using core::String;
-using Args = std::vector<String>;
 
 namespace {
 
@@ -59,7 +58,7 @@ String absolute(const String& path) {
     return ec ? path : core::Path::fromNative(full.lexically_normal().string());
 }
 
-bool download(CliSession& session, const Args& args) {
+bool download(CliSession& session, const CliArgs& args) {
     webtask::Client& client = session.client();
     provideUpgrader(client.getPaths());
     const String file = absolute(args[1]);
@@ -81,7 +80,7 @@ bool download(CliSession& session, const Args& args) {
     return true;
 }
 
-bool delay(CliSession& session, const Args& args) {
+bool delay(CliSession& session, const CliArgs& args) {
     Array<String> addresses;
     for (const String& address : args) {
         addresses.append(address);
@@ -98,7 +97,7 @@ bool delay(CliSession& session, const Args& args) {
     return true;
 }
 
-bool ip(CliSession& session, const Args& args) {
+bool ip(CliSession& session, const CliArgs& args) {
     // Where the players page reads it: beside the executable.
     const webtask::IpLib table(webtask::Paths::join(session.client().getPaths().APP_DIR, u"iplib.txt"));
     Dictionary<Any> result;
