@@ -11,6 +11,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
+#include "tests/webtask/support/RepositoryFixture.h"
 
 namespace {
 
@@ -39,18 +40,15 @@ const std::string STEVE_FILE =
     "1700003600,\r\n\t\"logout_time\":1700007200,\r\n\t\"name\":\"Steve\",\r\n\t"
     "\"online_time\":7200\r\n}";
 
-class PlayerRepositoryTest : public qk::test::SandboxTest {
+class PlayerRepositoryTest : public qk::test::RepositoryFixture<PlayerRepository> {
 protected:
-    PlayerRepositoryTest() : m_store(toCoreString(m_sandbox.file("players"))) {}
-    std::string file(const std::string& name) const { return m_sandbox.file("players/" + name); }
+    PlayerRepositoryTest() : RepositoryFixture("players") {}
     bool exists(const std::string& path) const { return access(path.c_str(), F_OK) == 0; }
     std::vector<std::string> names() {
         Array<String> list;
         m_store.listNames(&list);
         return qk::test::toUtf8List(list);
     }
-
-    PlayerRepository m_store;
 };
 
 TEST_F(PlayerRepositoryTest, SavedRecordHasItsMembersInKeyOrder) {

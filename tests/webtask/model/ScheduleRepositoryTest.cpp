@@ -10,6 +10,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
+#include "tests/webtask/support/RepositoryFixture.h"
 
 namespace {
 
@@ -38,12 +39,9 @@ std::string record(const std::string& cmd, const std::string& cycle, const std::
            ", \"execute_time\": 2, \"is_enabled\": " + enabled + ", \"name\": \"x\"}";
 }
 
-class ScheduleRepositoryTest : public qk::test::SandboxTest {
+class ScheduleRepositoryTest : public qk::test::RepositoryFixture<ScheduleRepository> {
 protected:
-    ScheduleRepositoryTest() : m_store(toCoreString(m_sandbox.file("schedules"))) {}
-    std::string file(const std::string& name) const { return m_sandbox.file("schedules/" + name); }
-
-    ScheduleRepository m_store;
+    ScheduleRepositoryTest() : RepositoryFixture("schedules") {}
 };
 
 TEST_F(ScheduleRepositoryTest, SavedRecordHasItsMembersInKeyOrderAndReloads) {
