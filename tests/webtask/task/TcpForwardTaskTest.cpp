@@ -168,6 +168,13 @@ TEST_F(TcpForwardTaskTest, ConnectionSnapshotIsEmptyWhileUnboundAndListsRelayedC
         m_server.send(conn, connectPackage(cid, "198.51.100." + std::to_string(cid) + ":4000"));
     }
     ASSERT_TRUE(qk::test::waitFor([&] { return echo.accepted() == 3; }));
+    // A server sends a connection's bytes only once its connect is answered:
+    // the target's accept can come before the engine has seen its connect end.
+    for (int acked = 0; acked < 3; ++acked) {
+        const auto pkg = m_server.expectSkipping(conn, {"ping", "channel_recv"});
+        ASSERT_EQ(pkg.cmd(), "channel_ack_connect");
+        EXPECT_EQ(pkg.get("connected"), "true");
+    }
     m_server.send(conn, {{"do", "channel_send"}, {"cid", "2"}, {"buffer", "hello"}});
     ASSERT_TRUE(qk::test::waitFor([&] { return echo.collected().size() == 5; }));
     ASSERT_TRUE(task->takeConnections(connections));
