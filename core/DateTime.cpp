@@ -14,20 +14,6 @@ namespace {
 
 constexpr long long DAY = 86400;
 
-// Days since 1970-01-01 to a proleptic Gregorian date (Hinnant's algorithm),
-// exact for every year, not only 1970-2099.
-void civilFromDays(long long z, long long* year, int* month, int* day) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
-}
-
 } // namespace
 
 DateTime::DateTime(const String& text) {
@@ -201,7 +187,7 @@ DateTime::Fields DateTime::_fields() const {
     f.hour = static_cast<int>(rest / 3600);
     f.minute = static_cast<int>(rest / 60 % 60);
     f.second = static_cast<int>(rest % 60);
-    civilFromDays(days, &f.year, &f.month, &f.day);
+    platform::civilFromDays(days, &f.year, &f.month, &f.day);
     return f;
 }
 

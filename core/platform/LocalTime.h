@@ -25,5 +25,9 @@ long long standardOffsetWest();
 // out-of-range fields are carried over (month 13 is January of the next year).
 // -1 when the C runtime rejects them or a field is beyond its int range.
 long long makeLocalTime(const LocalFields& fields);
+// Days since 1970-01-01 to a proleptic Gregorian date (Hinnant's algorithm),
+// exact for every year, not only 1970-2099. Plain arithmetic: a crash
+// handler may call it.
+void civilFromDays(long long days, long long* year, int* month, int* day);
 
 } // namespace qk::core::platform
