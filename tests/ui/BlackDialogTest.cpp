@@ -27,9 +27,7 @@ protected:
     std::string ips() const { return m_sandbox.file("banned-ips.txt"); }
     std::string players() const { return m_sandbox.file("banned-players.txt"); }
     template <typename T> static T* child(QWidget* dialog, const char* name) {
-        T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return qk::test::namedChild<T>(dialog, name);
     }
 
     webtask::Paths m_paths;

@@ -47,11 +47,7 @@ protected:
         hub.onServerStopped.append([this] { m_events.push_back("stopped"); });
     }
 
-    template <typename T> T* child(const char* name) {
-        T* found = m_page->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    template <typename T> T* child(const char* name) { return qk::test::namedChild<T>(m_page.get(), name); }
     QPlainTextEdit* screen() { return child<QPlainTextEdit>("editConsoleScreen"); }
     QLineEdit* input() { return child<QLineEdit>("editConsoleInput"); }
     QList<QAction*> menuActions() { return m_page->findChild<QMenu*>()->actions(); }

@@ -75,9 +75,7 @@ protected:
         return n;
     }
     template <typename T> static T* child(QWidget* dialog, const char* name) {
-        T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return qk::test::namedChild<T>(dialog, name);
     }
     // Runs the dialog: every message box is recorded and answered with its
     // last button; the dialog itself is left to the test's action, run once

@@ -65,11 +65,7 @@ protected:
         }
         return *m_window;
     }
-    template <typename T> T* child(const char* name) {
-        T* found = window().findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    template <typename T> T* child(const char* name) { return qk::test::namedChild<T>(&window(), name); }
     QString broadcastLine() { return child<QLabel>("labelBroadcast")->text(); }
     // The "do" of every call the stand-in received, in order.
     std::vector<std::string> calls() {

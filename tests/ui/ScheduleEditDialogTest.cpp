@@ -21,9 +21,7 @@ using qk::test::ModalDriver;
 using qk::test::toUtf8;
 
 template <typename T> T* child(QWidget* dialog, const char* name) {
-    T* widget = dialog->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
+    return qk::test::namedChild<T>(dialog, name);
 }
 
 // The fields as the dialog showed them when it opened.

@@ -1,6 +1,5 @@
 #include "ui/SettingDialog.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +23,6 @@
 #include "webtask/service/McServerLaunchService.h"
 #include "webtask/util/HostSettings.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 using qk::test::DialogScript;
@@ -43,9 +40,7 @@ protected:
         return dialog;
     }
     template <typename T> static T* child(QWidget* d, const char* name) {
-        T* widget = d->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
+        return qk::test::namedChild<T>(d, name);
     }
     static QString text(QWidget* d, const char* name) { return child<QLineEdit>(d, name)->text(); }
     static bool checked(QWidget* d, const char* name) { return child<QCheckBox>(d, name)->isChecked(); }
@@ -53,10 +48,6 @@ protected:
         return toUtf8(m_host->client().getAppProperties().get(toCoreString(key)));
     }
     std::string settingsFile() const { return Sandbox::read(toUtf8(m_paths.PROPERTIES_FILE)); }
-    void serverFile(const std::string& name, const std::string& data = "x") {
-        m_sandbox.writeAt(serverDir() + "/" + name, data);
-    }
-    bool inServer(const std::string& name) const { return fs::exists(serverDir() + "/" + name); }
     // A game server that runs, started the way the console page starts it.
     void startServer() {
         useServer();

@@ -85,11 +85,7 @@ protected:
         }
         return *m_page;
     }
-    template <typename T> T* child(const char* name) {
-        T* widget = page().findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+    template <typename T> T* child(const char* name) { return qk::test::namedChild<T>(&page(), name); }
     std::string text(const char* label) { return child<QLabel>(label)->text().toStdString(); }
     std::string status() { return text("labelForwardStatus"); }
     std::string address() { return child<QLineEdit>("editForwardBindAddr")->text().toStdString(); }

@@ -62,10 +62,6 @@ protected:
         fs::create_directories(folder);
         ASSERT_TRUE(zip.save(folder + "/" + name + ".zip"));
     }
-    void serverFile(const std::string& name, const std::string& data = "x") {
-        m_sandbox.writeAt(serverDir() + "/" + name, data);
-    }
-    bool inServer(const std::string& name) const { return fs::exists(serverDir() + "/" + name); }
 
     std::unique_ptr<VersionInstallDialog> open() {
         auto dialog = std::make_unique<VersionInstallDialog>(m_host.get());

@@ -4,6 +4,7 @@
 // program folder, a page host on it, the fake Java runtime as "java.path"
 // with its game-server settings, and a server jar in the server folder.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ protected:
         ASSERT_TRUE(m_host->client().getAppProperties().set(toCoreString(key), toCoreString(value)));
     }
     std::string serverDir() const { return toUtf8(m_paths.SERVER_DIR); }
+    // A file in the server folder, and whether one is there.
+    void serverFile(const std::string& name, const std::string& data = "x") {
+        m_sandbox.writeAt(serverDir() + "/" + name, data);
+    }
+    bool inServer(const std::string& name) const { return std::filesystem::exists(serverDir() + "/" + name); }
     std::string recordFile() const { return m_sandbox.file("record.txt"); }
     // The console commands the fake server read, in order, over all its runs,
     // without the CR of the line end (a CR inside one shows as "\r").

@@ -10,9 +10,12 @@
 #include <ostream>
 #include <string>
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <gtest/gtest.h>
 
 #include "tests/ui/support/ModalDriver.h"
 
@@ -33,6 +36,14 @@ bool waitForUi(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 // Pumps events for the given time.
 void pumpFor(std::chrono::milliseconds time);
+
+// The child of that object name and class below root; a missing one fails
+// the running test and gives null.
+template <typename T> T* namedChild(QObject* root, const char* name) {
+    T* found = root->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
 
 // Clicks the child button of the widget with this object name.
 void clickChild(QWidget* widget, const char* objectName);

@@ -1,31 +1,17 @@
 #pragma once
 
-// The pages of the window as the whole-window tests look at them: widgets
-// found by object name, the players table read row by row, the console
-// screen waited on and the game server started from the console page's
-// menu. GUI thread only.
+// The pages of the window as the whole-window tests look at them: the
+// players table read row by row, the console screen waited on and the game
+// server started from the console page's menu. GUI thread only.
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include <QObject>
-#include <QString>
-
-#include <gtest/gtest.h>
-
 class QTableWidget;
 class QWidget;
 
 namespace qk::test {
-
-// The child of that object name and class below root; a missing one fails
-// the running test and gives null.
-template <typename T> T* namedChild(QObject* root, const char* name) {
-    T* found = root->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
 
 // The texts of the first row whose first cell holds first; empty when no row
 // does.
