@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include "core/File.h"
-#include "core/io/RandomAccessFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
 #include "tests/webtask/support/SandboxPaths.h"
@@ -28,7 +29,6 @@ extern char** environ;
 
 namespace {
 
-using qk::core::RandomAccessFile;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
 
@@ -37,11 +37,28 @@ int modeOf(const qk::core::String& path) {
     return ::stat(toUtf8(path).c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
-// Whether another holder has the lock: our own open without sharing fails.
-bool lockedElsewhere(const webtask::Paths& paths) {
-    RandomAccessFile probe(paths.LOCK_FILE, RandomAccessFile::OpenMode::OPEN_EXISTING,
-                           RandomAccessFile::Access::READ, RandomAccessFile::Share::NONE);
-    return qk::core::File::exists(paths.LOCK_FILE) && !probe.isOpen();
+// Whether the process holds the lock, as the kernel's lock table lists it.
+// Looking must not take the lock: a probe that locks the file, however
+// briefly, can shut out the very start it waits for.
+bool holdsLock(pid_t pid, const webtask::Paths& paths) {
+    struct stat info = {};
+    if (::stat(toUtf8(paths.LOCK_FILE).c_str(), &info) != 0) {
+        return false;
+    }
+    // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"
+    const std::string inode = ":" + std::to_string(info.st_ino);
+    std::ifstream table("/proc/locks");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string id, kind, advisory, mode, holder, file;
+        fields >> id >> kind >> advisory >> mode >> holder >> file;
+        if (kind == "FLOCK" && holder == std::to_string(pid) && file.size() > inode.size() &&
+            file.compare(file.size() - inode.size(), inode.size(), inode) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The descriptor of this process that has the path open, -1 when none.
@@ -192,7 +209,7 @@ protected:
 TEST_F(ProgramProcessTest, SecondStartSignalsTheFirstAndExitsTwo) {
     const pid_t first = start();
     ASSERT_TRUE(
-        qk::test::waitFor([&] { return lockedElsewhere(*m_paths); }, std::chrono::milliseconds(20000)))
+        qk::test::waitFor([&] { return holdsLock(first, *m_paths); }, std::chrono::milliseconds(20000)))
         << "the first instance never took the lock";
     EXPECT_EQ(modeOf(m_paths->USER_DIR), 0700);
     EXPECT_EQ(modeOf(m_paths->LOCK_FILE), 0600);
@@ -213,7 +230,7 @@ TEST_F(ProgramProcessTest, SecondStartSignalsTheFirstAndExitsTwo) {
     EXPECT_TRUE(qk::core::File::exists(m_paths->LOCK_FILE));
     const pid_t third = start();
     EXPECT_TRUE(
-        qk::test::waitFor([&] { return lockedElsewhere(*m_paths); }, std::chrono::milliseconds(20000)));
+        qk::test::waitFor([&] { return holdsLock(third, *m_paths); }, std::chrono::milliseconds(20000)));
     EXPECT_EQ(exitCode(third, std::chrono::milliseconds(500)), -1) << "the third start did not run";
 }
 
