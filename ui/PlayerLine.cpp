@@ -14,9 +14,16 @@ PlayerLine PlayerLine::parse(const String& line) {
     const int loggedIn = rest.indexOf(String(u"] logged in "));
     if (loggedIn >= 0) {
         const String head = rest.left(loggedIn);
+        // A network address opens with "[/"; only a local connection's has no
+        // "/", and its bracket is the last one. A name may hold "[" (offline
+        // servers allow it), so the first "[" alone would cut it short.
+        int open = head.indexOf(String(u"[/"));
+        if (open < 0) {
+            open = head.lastIndexOf(u'[');
+        }
         out.kind = Kind::JOIN;
-        out.name = head.substringBefore(u'[');
-        out.address = head.substringAfter(u'[');
+        out.name = open < 0 ? head : head.left(open);
+        out.address = open < 0 ? String() : head.substring(open + 1, head.length() - open - 1);
         if (!out.address.isEmpty() && out.address[0] == u'/') {
             out.address.erase(0, 1);
         }

@@ -68,6 +68,20 @@ TEST(PlayerLineTest, JoinsAndLeavesOfSeveralServerFlavours) {
          "[12:00:00] [Server thread/INFO]: Steve[local:E:1a2b3c4d] logged in with entity id 5 at (1.0, 64.0, "
          "1.0)",
          Kind::JOIN, "Steve", "local:E:1a2b3c4d"},
+        // An offline server lets a name hold "[": the address starts at "[/",
+        // so the name is not cut into another player's.
+        {"bracket in the name",
+         "[12:00:00] [Server thread/INFO]: Ste[ve[/1.2.3.4:5678] logged in with entity id 5 at (1.0, 64.0, "
+         "1.0)",
+         Kind::JOIN, "Ste[ve", "1.2.3.4:5678"},
+        {"bracket in the name, local",
+         "[12:00:00] [Server thread/INFO]: Ste[ve[local:E:1a2b3c4d] logged in with entity id 5 at (1.0, 4.0, "
+         "1.0)",
+         Kind::JOIN, "Ste[ve", "local:E:1a2b3c4d"},
+        {"bracket in the name, IPv6",
+         "[12:00:00] [Server thread/INFO]: Ste[ve[/[::1]:50123] logged in with entity id 5 at (1.0, 64.0, "
+         "1.0)",
+         Kind::JOIN, "Ste[ve", "[::1]:50123"},
         // Without "]: " nothing counts.
         {"no prefix", "Steve lost connection: Disconnected", Kind::NONE, "", ""},
         {"no prefix join", "Steve[/1.2.3.4:5] logged in with entity id 1", Kind::NONE, "", ""},
