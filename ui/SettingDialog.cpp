@@ -76,8 +76,14 @@ void SettingDialog::on_btnOK_clicked() {
     case SettingValues::Problem::NONE:
         break;
     }
-    values.write(&m_mainWindow->client().getAppProperties(), autoJava);
+    const bool stored = values.write(&m_mainWindow->client().getAppProperties(), autoJava);
     m_mainWindow->client().cleanJavaParams();
+    if (!stored) {
+        // The dialog stays open with what was typed, so the field can be
+        // mended and saved again.
+        _warnNotStored();
+        return;
+    }
     accept();
 }
 
@@ -100,7 +106,18 @@ void SettingDialog::on_btnChangeJar_clicked() {
         return;
     }
     ui->lineEditJar->setText(toQString(dialog.jarPath()));
-    m_mainWindow->client().getAppProperties().set(SettingValues::JAR_PATH_KEY, dialog.jarPath());
+    if (!m_mainWindow->client().getAppProperties().set(SettingValues::JAR_PATH_KEY, dialog.jarPath())) {
+        _warnNotStored();
+    }
+}
+
+void SettingDialog::_warnNotStored() {
+    // The settings file keeps a value only when its braces pair up, and
+    // only in a writable program folder; closing as if saved would leave the
+    // old value in force behind the new text.
+    MessageDialog(this).warning(
+        QStringLiteral("错误"),
+        QStringLiteral("设置未能全部保存！\n设置值中的“{”“}”须成对出现，程序所在文件夹须可写。"));
 }
 
 void SettingDialog::on_btnClearData_clicked() {

@@ -57,6 +57,8 @@ private:
     bool _changeServerFolder(const QString& runningText, const QString& question,
                              const std::function<bool(webtask::McServerInstallService&)>& work);
     void _notice(const QString& text);
+    // The warning for a setting the settings file did not keep.
+    void _warnNotStored();
     void _openResourcePage(const char16_t* path);
 
     Ui::SettingDialog* ui;

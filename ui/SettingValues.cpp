@@ -35,15 +35,16 @@ SettingValues::Problem SettingValues::check(bool autoJava) const {
     return Problem::NONE;
 }
 
-void SettingValues::write(qk::util::Properties* settings, bool autoJava) const {
-    settings->set(JAR_PATH_KEY, jarPath);
-    settings->set(RESTART_ON_ERROR_KEY, Boolean(restartOnError).toString());
-    settings->set(CLEAR_LOG_KEY, Boolean(clearLog).toString());
-    settings->set(AUTO_CONFIRM_KEY, Boolean(autoConfirm).toString());
-    settings->set(SHOW_LAST_ENTER_KEY, Boolean(showLastEnter).toString());
-    settings->set(BAN_ENABLED_KEY, Boolean(banEnabled).toString());
+bool SettingValues::write(qk::util::Properties* settings, bool autoJava) const {
+    bool stored = settings->set(JAR_PATH_KEY, jarPath);
+    stored = settings->set(RESTART_ON_ERROR_KEY, Boolean(restartOnError).toString()) && stored;
+    stored = settings->set(CLEAR_LOG_KEY, Boolean(clearLog).toString()) && stored;
+    stored = settings->set(AUTO_CONFIRM_KEY, Boolean(autoConfirm).toString()) && stored;
+    stored = settings->set(SHOW_LAST_ENTER_KEY, Boolean(showLastEnter).toString()) && stored;
+    stored = settings->set(BAN_ENABLED_KEY, Boolean(banEnabled).toString()) && stored;
     const bool manual = !autoJava && !javaPath.isEmpty();
-    settings->set(Client::JAVA_PATH_KEY, manual ? javaPath : String());
-    settings->set(Client::JAVA_PARAMS_KEY, manual ? javaParams : String());
-    settings->set(JAVA_XMX_KEY, manual ? javaMaximumMemory : String());
+    stored = settings->set(Client::JAVA_PATH_KEY, manual ? javaPath : String()) && stored;
+    stored = settings->set(Client::JAVA_PARAMS_KEY, manual ? javaParams : String()) && stored;
+    stored = settings->set(JAVA_XMX_KEY, manual ? javaMaximumMemory : String()) && stored;
+    return stored;
 }

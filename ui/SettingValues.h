@@ -46,8 +46,10 @@ struct SettingValues {
     Problem check(bool autoJava) const;
     // Stores the jar, the five flags as "true"/"false" and the three Java
     // keys, in that order (each store rewrites the file). With the automatic
-    // runtime, or without a path, the Java keys are stored empty.
-    void write(qk::util::Properties* settings, bool autoJava) const;
+    // runtime, or without a path, the Java keys are stored empty. False when
+    // a value was refused (unbalanced braces) or the file could not be
+    // written; every other key is still stored.
+    bool write(qk::util::Properties* settings, bool autoJava) const;
 
     bool operator==(const SettingValues&) const = default;
 };

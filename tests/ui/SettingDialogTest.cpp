@@ -267,6 +267,38 @@ TEST_F(SettingDialogTest, AManualRuntimeNeedsAPathAndAMaximumHeapAbove255) {
     }
 }
 
+// Parameters the settings file cannot keep (an unpaired brace): the dialog
+// says so and stays open with what was typed, the other fields are stored,
+// and once the field is mended a save goes through.
+TEST_F(SettingDialogTest, AValueTheSettingsFileCannotKeepIsToldAndTheDialogStaysOpen) {
+    set("java.path", "/old/java");
+    set("java.params", "-Dold=1");
+    set("java.params.xmx", "512");
+    set("console.clear_log", "false");
+    auto d = open();
+    child<QCheckBox>(d.get(), "checkBoxClearLog")->click();
+    child<QLineEdit>(d.get(), "lineEditJavaParams")->setText(QStringLiteral("-Dmotd={welcome"));
+    {
+        DialogScript script({DialogScript::ok()});
+        qk::test::clickChild(d.get(), "btnOK");
+        EXPECT_EQ(script.seen(),
+                  (std::vector<std::string>{"MessageDialog 错误: 设置未能全部保存！\n设置值中的“{”“}”"
+                                            "须成对出现，程序所在文件夹须可写。"}));
+    }
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(text(d.get(), "lineEditJavaParams"), QStringLiteral("-Dmotd={welcome"));
+    EXPECT_EQ(setting("java.params"), "-Dold=1");
+    EXPECT_EQ(setting("console.clear_log"), "true");
+
+    child<QLineEdit>(d.get(), "lineEditJavaParams")->setText(QStringLiteral("-Dmotd={welcome}"));
+    DialogScript none;
+    qk::test::clickChild(d.get(), "btnOK");
+    EXPECT_TRUE(none.seen().empty());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(setting("java.params"), "-Dmotd={welcome}");
+}
+
 TEST_F(SettingDialogTest, HeapOptionsTypedIntoTheParametersAreCutOutAfterSaving) {
     set("java.path", "/jdk/bin/java");
     set("java.params.xmx", "512");

@@ -80,7 +80,7 @@ TEST_F(SettingValuesTest, EachFieldIsWrittenToItsKeyAndReadsBackTheSame) {
         c.change(values);
         {
             qk::util::Properties settings(path);
-            values.write(&settings, false);
+            EXPECT_TRUE(values.write(&settings, false)) << toUtf8(String(c.key));
         }
         qk::util::Properties reread(path);
         EXPECT_EQ(get(reread, c.key), c.text) << toUtf8(String(c.key));
@@ -90,6 +90,39 @@ TEST_F(SettingValuesTest, EachFieldIsWrittenToItsKeyAndReadsBackTheSame) {
             EXPECT_FALSE(get(reread, flag).empty()) << toUtf8(String(flag));
         }
     }
+}
+
+// A value the settings file cannot keep (its braces do not pair up) makes the
+// write false, and the keys around it are stored all the same.
+TEST_F(SettingValuesTest, AValueTheFileCannotKeepMakesTheWriteFalseAndTheRestIsStored) {
+    const struct {
+        const char16_t* params;
+        bool stored;
+    } cases[] = {{u"-Da={x}", true}, {u"-Da={x", false}, {u"-Da=x}", false}, {u"-Da=}{", false}};
+    for (const auto& c : cases) {
+        qk::test::Sandbox sandbox;
+        const String path = toCoreString(sandbox.file("properties.cfg"));
+        SettingValues values;
+        values.javaPath = u"/jdk/bin/java";
+        values.javaParams = c.params;
+        values.javaMaximumMemory = u"2048";
+        values.clearLog = true;
+        {
+            qk::util::Properties settings(path);
+            EXPECT_EQ(values.write(&settings, false), c.stored) << toUtf8(String(c.params));
+        }
+        qk::util::Properties reread(path);
+        EXPECT_EQ(get(reread, u"java.params"), c.stored ? toUtf8(String(c.params)) : "")
+            << toUtf8(String(c.params));
+        EXPECT_EQ(get(reread, SettingValues::CLEAR_LOG_KEY), "true");
+        EXPECT_EQ(get(reread, SettingValues::JAVA_XMX_KEY), "2048");
+    }
+}
+
+// A settings file in a folder that cannot be written.
+TEST_F(SettingValuesTest, AFileThatCannotBeWrittenMakesTheWriteFalse) {
+    qk::util::Properties settings(toCoreString(m_sandbox.file("missing/properties.cfg")));
+    EXPECT_FALSE(SettingValues().write(&settings, true));
 }
 
 TEST_F(SettingValuesTest, TheAutomaticRuntimeOrAnEmptyPathStoresTheJavaKeysEmpty) {
