@@ -580,7 +580,7 @@ int main(int argc, char** argv) {
         if (arg == "-jar") {
             checkHeap(options);
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "Error: -jar requires jar file specification\n");
+                std::fprintf(stderr, "Error: -jar needs the name of a jar file\n");
                 quit(1);
             }
             struct stat info {};
