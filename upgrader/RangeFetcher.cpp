@@ -62,15 +62,13 @@ bool parseContentRange(const String& text, long long* first, long long* last, lo
            (*total < 0 || *last < *total);
 }
 
-// Statuses that another request will not change: the file is gone, the
-// address is wrong, access is refused. Time-outs and throttling may pass.
-bool isPermanentStatus(int status) {
-    return status >= 400 && status < 500 && status != 408 && status != 429;
-}
-
 } // namespace
 
 RangeFetcher::RangeFetcher(const net::URL& url, const String& path) : m_url(url), m_path(path) {}
+
+bool RangeFetcher::isPermanentStatus(int status) {
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
 
 RangeFetcher::~RangeFetcher() = default;
 

@@ -48,6 +48,10 @@ public:
         WRITE,
     };
 
+    // Statuses that another request will not change: the file is gone, the
+    // address is wrong, access is refused. Time-outs and throttling may pass.
+    static bool isPermanentStatus(int status);
+
     // One request for the next piece through the client. False on failure,
     // with error() and failure() set.
     bool fetchNext(util::RawHttpClient* client);

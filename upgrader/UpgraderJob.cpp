@@ -15,6 +15,7 @@
 #include "upgrader/HttpUrl.h"
 #include "upgrader/Manifest.h"
 #include "upgrader/ParallelDownloader.h"
+#include "upgrader/RangeFetcher.h"
 #include "util/RawHttpClient.h"
 
 namespace qk::upgrader {
@@ -108,9 +109,7 @@ bool UpgraderJob::_fetch(const String& url, Binary* body, String* error) {
         }
         *error = response.status < 0 ? String(u"连接服务器失败或超时")
                                      : u"服务器返回状态 " + core::Integer(response.status).toString();
-        const bool refused = response.status >= 400 && response.status < 500 && response.status != 408 &&
-                             response.status != 429;
-        if (refused || attempt >= m_options.tries) {
+        if (RangeFetcher::isPermanentStatus(response.status) || attempt >= m_options.tries) {
             return false;
         }
         for (int waited = 0; waited < RETRY_PAUSE_MS && !m_cancelled; waited += 10) {
