@@ -7,6 +7,7 @@
 #include "core/JSON.h"
 #include "core/Path.h"
 #include "core/lang/Console.h"
+#include "webtask/model/RecordList.h"
 
 namespace webtask {
 
@@ -108,7 +109,7 @@ bool RecordFolder::readRecord(const String& name, std::initializer_list<const ch
 }
 
 qk::core::DateTime RecordFolder::timeOf(const Dictionary<Any>& object, const char16_t* key) {
-    return qk::core::DateTime(Any::toLong(object.value(String(key))));
+    return RecordList::timeOf(object.value(String(key)));
 }
 
 } // namespace webtask
