@@ -65,6 +65,13 @@ void ParallelDownloader::_fail(int code, const String& error) {
     m_stop = true;
 }
 
+int ParallelDownloader::_failFile(int index, long long received, long long total, int failures, int code,
+                                  const String& error) {
+    _setState(index, TransferState::Phase::FAILED, received, total, failures);
+    _fail(code, error);
+    return code;
+}
+
 void ParallelDownloader::_setState(int index, TransferState::Phase phase, long long received, long long total,
                                    int failures) {
     LockGuard guard(&m_lock);
@@ -135,9 +142,8 @@ int ParallelDownloader::_download(int index, util::RawHttpClient* client) {
     const DownloadTask& task = m_tasks[index];
     const String temporary = temporaryPath(task.target);
     if (!core::Directory::makeDirectories(core::Path::parent(task.target))) {
-        _setState(index, TransferState::Phase::FAILED, 0, -1, 0);
-        _fail(ExitCode::WRITE_FAILED, u"无法创建文件夹：" + core::Path::parent(task.target));
-        return ExitCode::WRITE_FAILED;
+        return _failFile(index, 0, -1, 0, ExitCode::WRITE_FAILED,
+                         u"无法创建文件夹：" + core::Path::parent(task.target));
     }
     RangeFetcher fetcher(task.url, temporary);
     int failures = 0;
@@ -155,11 +161,10 @@ int ParallelDownloader::_download(int index, util::RawHttpClient* client) {
             continue;
         }
         if (fetcher.failure() != RangeFetcher::Failure::RETRYABLE || failures >= m_tries) {
-            _setState(index, TransferState::Phase::FAILED, fetcher.received(), fetcher.total(), failures);
             const int code = fetcher.failure() == RangeFetcher::Failure::WRITE ? ExitCode::WRITE_FAILED
                                                                                : ExitCode::DOWNLOAD_FAILED;
-            _fail(code, u"下载失败：" + task.label + u"（" + fetcher.error() + u"）");
-            return code;
+            return _failFile(index, fetcher.received(), fetcher.total(), failures, code,
+                             u"下载失败：" + task.label + u"（" + fetcher.error() + u"）");
         }
         _pause(RETRY_PAUSE_MS);
     }
@@ -175,21 +180,16 @@ int ParallelDownloader::_finishFile(int index) {
         String actual;
         if (!Sha256::hexOfFile(temporary, &actual) || actual != task.sha256) {
             core::File::remove(temporary);
-            _setState(index, TransferState::Phase::FAILED, size, size, 0);
-            _fail(ExitCode::CHECKSUM_MISMATCH, u"文件校验失败：" + task.label);
-            return ExitCode::CHECKSUM_MISMATCH;
+            return _failFile(index, size, size, 0, ExitCode::CHECKSUM_MISMATCH,
+                             u"文件校验失败：" + task.label);
         }
     }
     if (task.mode >= 0 && !core::File::setPermissions(temporary, task.mode)) {
-        _setState(index, TransferState::Phase::FAILED, size, size, 0);
-        _fail(ExitCode::WRITE_FAILED, u"无法设置文件权限：" + task.target);
-        return ExitCode::WRITE_FAILED;
+        return _failFile(index, size, size, 0, ExitCode::WRITE_FAILED, u"无法设置文件权限：" + task.target);
     }
     if (m_installEach) {
         if (!core::File::replace(temporary, task.target)) {
-            _setState(index, TransferState::Phase::FAILED, size, size, 0);
-            _fail(ExitCode::WRITE_FAILED, u"无法保存文件：" + task.target);
-            return ExitCode::WRITE_FAILED;
+            return _failFile(index, size, size, 0, ExitCode::WRITE_FAILED, u"无法保存文件：" + task.target);
         }
         LockGuard guard(&m_lock);
         m_installed[index] = true;

@@ -67,6 +67,10 @@ private:
     int _download(int index, util::RawHttpClient* client);
     int _finishFile(int index);
     void _fail(int code, const core::String& error);
+    // Marks the file failed with the progress it reached, then fails the
+    // run; returns code.
+    int _failFile(int index, long long received, long long total, int failures, int code,
+                  const core::String& error);
     void _setState(int index, TransferState::Phase phase, long long received, long long total, int failures);
     bool _pause(int ms) const;
     void _removeTemporaries();
