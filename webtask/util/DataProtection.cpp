@@ -37,11 +37,6 @@ private:
     unsigned char m_bytes[DataProtection::KEY_BYTES] = {};
 };
 
-std::string nativePath(const String& path) {
-    const Binary bytes = qk::core::Path::normalize(path).toBinary();
-    return std::string(bytes.data(), static_cast<size_t>(bytes.length()));
-}
-
 bool sodiumReady() {
     // Thread-safe and idempotent; -1 only when the library cannot start.
     return sodium_init() >= 0;
@@ -96,14 +91,14 @@ bool DataProtection::unprotect(const Binary& blob, Binary* data) const {
 }
 
 bool DataProtection::_readKey(unsigned char* key) const {
-    platform::OwnedDescriptor file(platform::openFile(nativePath(m_keyFile), platform::OPEN_EXISTING_ONLY,
-                                                      platform::ACCESS_READ, false));
+    platform::OwnedDescriptor file(platform::openFile(
+        qk::core::Path::toNative(m_keyFile), platform::OPEN_EXISTING_ONLY, platform::ACCESS_READ, false));
     return file.isOpen() && platform::descriptorSize(file.get()) == KEY_BYTES &&
            platform::readAt(file.get(), key, KEY_BYTES, 0) == KEY_BYTES;
 }
 
 bool DataProtection::_createKey(unsigned char* key) const {
-    const std::string target = nativePath(m_keyFile);
+    const std::string target = qk::core::Path::toNative(m_keyFile);
     unsigned char suffix[8];
     randombytes_buf(suffix, sizeof(suffix));
     char suffixText[sizeof(suffix) * 2 + 1];
