@@ -16,10 +16,7 @@ bool SizeHeaderCapsulator::_header(int* value) const {
     if (m_sb->length() < HEADER_SIZE) {
         return false;
     }
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_sb->data());
-    uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    *value = static_cast<int>(v);
+    *value = readHeader(m_sb->data());
     return true;
 }
 
@@ -49,10 +46,8 @@ bool SizeHeaderCapsulator::writePacket(const Binary& payload) {
     if (payload.length() > 0x7FFFFFFF - HEADER_SIZE) {
         return false;
     }
-    uint32_t size = static_cast<uint32_t>(payload.length() + HEADER_SIZE);
-    char header[HEADER_SIZE] = {static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
-                                static_cast<char>((size >> 16) & 0xFF),
-                                static_cast<char>((size >> 24) & 0xFF)};
+    char header[HEADER_SIZE];
+    writeHeader(header, payload.length() + HEADER_SIZE);
     if (!m_sb->write(Binary(header, HEADER_SIZE))) {
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace qk::core {
 class Binary;
 class StreamBuffer;
@@ -15,6 +17,22 @@ public:
     static constexpr int HEADER_SIZE = 4;
 
     explicit SizeHeaderCapsulator(core::StreamBuffer* buffer);
+
+    // The value of the header in the four bytes at bytes. Inline: the
+    // channel reads one per frame it takes.
+    static int readHeader(const char* bytes) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+        return static_cast<int>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    }
+    // The header of a frame of frameSize bytes (header included) into the
+    // four bytes at out.
+    static void writeHeader(char* out, int frameSize) {
+        const auto size = static_cast<uint32_t>(frameSize);
+        for (int i = 0; i < HEADER_SIZE; ++i) {
+            out[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        }
+    }
 
     // Takes one complete frame's payload into out. False, consuming nothing,
     // when the header or the payload is not all buffered yet, or when the

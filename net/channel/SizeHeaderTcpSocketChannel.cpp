@@ -1,7 +1,5 @@
 #include "net/channel/SizeHeaderTcpSocketChannel.h"
 
-#include <cstdint>
-
 #include "net/channel/SizeHeaderCapsulator.h"
 
 namespace qk::net {
@@ -19,25 +17,12 @@ SizeHeaderTcpSocketChannel::~SizeHeaderTcpSocketChannel() = default;
 
 bool SizeHeaderTcpSocketChannel::sendPacket(const Binary& payload) {
     _checkThread();
-    if (!isOpen() || state() != STATE_OPEN) {
-        return false;
-    }
-    unsigned size = static_cast<unsigned>(payload.length()) + SizeHeaderCapsulator::HEADER_SIZE;
-    char header[SizeHeaderCapsulator::HEADER_SIZE] = {
-        static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
-        static_cast<char>((size >> 16) & 0xFF), static_cast<char>((size >> 24) & 0xFF)};
-    return send(Binary(header, SizeHeaderCapsulator::HEADER_SIZE)) && send(payload);
+    return sendFrame([&payload](Binary* out) { out->append(payload); });
 }
 
 namespace {
 
 constexpr int HEADER_SIZE = SizeHeaderCapsulator::HEADER_SIZE;
-
-int _headerAt(const char* p) {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<int>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-}
 
 } // namespace
 
@@ -70,11 +55,7 @@ bool SizeHeaderTcpSocketChannel::sendFrame(const std::function<void(Binary*)>& w
     int start = queue->length();
     queue->append("\0\0\0\0", HEADER_SIZE);
     writePayload(queue);
-    auto size = static_cast<uint32_t>(queue->length() - start);
-    char* header = queue->data() + start;
-    for (int i = 0; i < HEADER_SIZE; ++i) {
-        header[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
-    }
+    SizeHeaderCapsulator::writeHeader(queue->data() + start, queue->length() - start);
     return true;
 }
 
@@ -96,7 +77,8 @@ void SizeHeaderTcpSocketChannel::_takeFrames(Binary& chunk) {
     // it still lacks.
     while (!m_recvBuffer.isEmpty() && n > 0) {
         int held = m_recvBuffer.length();
-        int missing = held < HEADER_SIZE ? HEADER_SIZE - held : _headerAt(m_recvBuffer.data()) - held;
+        int missing = held < HEADER_SIZE ? HEADER_SIZE - held
+                                         : SizeHeaderCapsulator::readHeader(m_recvBuffer.data()) - held;
         int take = missing < n ? missing : n;
         if (!m_recvBuffer.write(p, take)) {
             abort();
@@ -107,7 +89,7 @@ void SizeHeaderTcpSocketChannel::_takeFrames(Binary& chunk) {
         if (m_recvBuffer.length() < HEADER_SIZE) {
             return;
         }
-        int size = _headerAt(m_recvBuffer.data());
+        int size = SizeHeaderCapsulator::readHeader(m_recvBuffer.data());
         if (!_isFrameSize(size)) {
             abort();
             return;
@@ -120,7 +102,7 @@ void SizeHeaderTcpSocketChannel::_takeFrames(Binary& chunk) {
         }
     }
     while (n >= HEADER_SIZE) {
-        int size = _headerAt(p);
+        int size = SizeHeaderCapsulator::readHeader(p);
         if (!_isFrameSize(size)) {
             abort();
             return;
