@@ -11,7 +11,6 @@
 #include <QTimerEvent>
 #include <QUrl>
 
-#include "core/System.h"
 #include "ui/BroadcastLine.h"
 #include "ui/ConsoleForm.h"
 #include "ui/GuiCall.h"
@@ -50,7 +49,7 @@ QString programCaption() {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent, const webtask::Paths& paths)
+MainWindow::MainWindow(QWidget* parent, const webtask::Paths& paths, const String& programPath)
     : QMainWindow(parent), ui(new Ui::MainWindow), m_wasMinimized(false), m_client(this, paths),
       m_launcher(String()), m_ticking(true), m_firstTickDone(false), m_loggedIn(false),
       m_userRefreshTimer(USER_REFRESH_MS), m_broadcastTimer(BROADCAST_MS), m_menu(new QMenu(this)),
@@ -64,7 +63,7 @@ MainWindow::MainWindow(QWidget* parent, const webtask::Paths& paths)
     ui->btnUpgrade->setText(programCaption());
     _buildMenu();
 
-    _checkStartLocation(qk::core::System::applicationPath());
+    _checkStartLocation(programPath);
 
     m_tickTimer = startTimer(TICK_MS);
     m_ticking = false;

@@ -5,6 +5,7 @@
 
 #include "core/Array.h"
 #include "core/String.h"
+#include "core/System.h"
 #include "core/Timer.h"
 #include "net/URL.h"
 #include "ui/IPageHost.h"
@@ -42,8 +43,11 @@ public:
 
     // paths: where the settings and the home folder lie (a test passes a
     // sandbox). The constructor ends the process with exit code 0, after a
-    // message, when the program runs from a temporary folder.
-    explicit MainWindow(QWidget* parent, const webtask::Paths& paths = webtask::paths());
+    // message, when programPath lies in a temporary folder; a test or tool
+    // that shows the window passes a path of its own, since its binary may
+    // well have been built below /tmp.
+    explicit MainWindow(QWidget* parent, const webtask::Paths& paths = webtask::paths(),
+                        const qk::core::String& programPath = qk::core::System::applicationPath());
     // Logs the account out; then the forward stops and the game server ends
     // with the members that own them.
     ~MainWindow() override;

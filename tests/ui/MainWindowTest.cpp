@@ -61,7 +61,7 @@ protected:
 
     MainWindow& window() {
         if (!m_window) {
-            m_window = std::make_unique<MainWindow>(nullptr, *m_paths);
+            m_window = std::make_unique<MainWindow>(nullptr, *m_paths, Access::PROGRAM_PATH);
         }
         return *m_window;
     }

@@ -9,6 +9,12 @@
 #include "ui/MainWindow.h"
 
 struct MainWindowTestAccess {
+    // Where a window under test takes the program to lie: an installed
+    // place, so that the start-location check lets it be wherever the test
+    // binary was built (a build below /tmp would otherwise end the test with
+    // the check's message).
+    static constexpr char16_t PROGRAM_PATH[] = u"/opt/zolv/.zolv/ZOLV";
+
     // One tick, as the window's timer would give it.
     static void tick(MainWindow& window) {
         QTimerEvent event(window.m_tickTimer);
