@@ -1,5 +1,4 @@
 #include "ui/ConsoleForm.h"
-#include <cstdio>
 
 #include <algorithm>
 
@@ -19,6 +18,7 @@
 #include "ui/QtText.h"
 #include "ui/ServerLogFiles.h"
 #include "ui/SettingDialog.h"
+#include "ui/SettingValues.h"
 #include "ui_ConsoleForm.h"
 #include "util/Properties.h"
 #include "webtask/service/Client.h"
@@ -30,8 +30,6 @@ using qk::core::String;
 
 namespace {
 
-const char16_t* const CLEAR_LOG_KEY = u"console.clear_log";
-const char16_t* const RESTART_ON_ERROR_KEY = u"console.restart_on_error";
 const char* const IDLE_TEXT = "点击控制按钮启动游戏服务";
 
 } // namespace
@@ -79,7 +77,7 @@ void ConsoleForm::appendConsole(const String& text) {
 
 bool ConsoleForm::launcherStart() {
     webtask::Client& client = m_mainWindow->client();
-    if (_setting(CLEAR_LOG_KEY)) {
+    if (_setting(SettingValues::CLEAR_LOG_KEY)) {
         ServerLogFiles::removeAll(client.getPaths().SERVER_DIR);
     }
     webtask::McServerLaunchService service(&client);
@@ -146,7 +144,7 @@ void ConsoleForm::tick() {
             // sessions still open close as after a requested stop, before a
             // restart can let anyone in again.
             m_mainWindow->listeners().fireServerStopped();
-            if (_setting(RESTART_ON_ERROR_KEY)) {
+            if (_setting(SettingValues::RESTART_ON_ERROR_KEY)) {
                 launcherStart();
             }
         }

@@ -18,6 +18,7 @@
 #include "ui/QtText.h"
 #include "ui/RelayedAddress.h"
 #include "ui/ServerCommand.h"
+#include "ui/SettingValues.h"
 #include "ui/TableCells.h"
 #include "ui_PlayerForm.h"
 #include "util/Properties.h"
@@ -31,8 +32,6 @@ using qk::core::String;
 
 namespace {
 
-const char16_t* const BAN_ENABLED_KEY = u"console.ban.enabled";
-const char16_t* const SHOW_LAST_ENTER_KEY = u"console.show_last_enter";
 // How long a notice stays.
 constexpr int NOTICE_MS = 1000;
 
@@ -113,7 +112,7 @@ void PlayerForm::onPlayerJoin(const String& name, const String& address) {
     }
     const PlayerRoster::Arrival arrival = m_roster->arrive(name, ipText);
     _tell(name, PlayerGreeting::welcome(name));
-    if (!arrival.isNew && _setting(SHOW_LAST_ENTER_KEY)) {
+    if (!arrival.isNew && _setting(SettingValues::SHOW_LAST_ENTER_KEY)) {
         const qk::core::Strings lines = PlayerGreeting::lastSession(arrival.before, *m_ipLib);
         for (int i = 0; i < lines.count(); ++i) {
             _tell(name, lines[i]);
@@ -165,7 +164,7 @@ String PlayerForm::selectedIp() const {
 }
 
 bool PlayerForm::enforceBan(const String& name, const String& ipText) {
-    if (!_setting(BAN_ENABLED_KEY)) {
+    if (!_setting(SettingValues::BAN_ENABLED_KEY)) {
         return false;
     }
     const String reason = m_bans->kickReason(name, ipText);
@@ -203,7 +202,7 @@ void PlayerForm::on_tabPlayer_customContextMenuRequested(const QPoint& pos) {
     actBanIp->setText(QStringLiteral("封禁: ") + toQString(ip));
     actBanIpAB->setVisible(!ip.isEmpty());
     actBanIpAB->setText(QStringLiteral("封禁: ") + toQString(BanList::ipRange(ip)));
-    const bool enabled = _setting(BAN_ENABLED_KEY);
+    const bool enabled = _setting(SettingValues::BAN_ENABLED_KEY);
     actBanEnabled->setText(enabled ? QStringLiteral("停用封禁功能") : QStringLiteral("启用封禁功能"));
     actBanName->setEnabled(enabled);
     actBanIp->setEnabled(enabled);
@@ -259,8 +258,9 @@ void PlayerForm::_ban(const String& value, const QString& title, const QString& 
 }
 
 void PlayerForm::_on_actBanEnabled_triggered() {
-    const bool old = _setting(BAN_ENABLED_KEY);
-    m_mainWindow->client().getAppProperties().set(BAN_ENABLED_KEY, qk::core::Boolean(!old).toString());
+    const bool old = _setting(SettingValues::BAN_ENABLED_KEY);
+    m_mainWindow->client().getAppProperties().set(SettingValues::BAN_ENABLED_KEY,
+                                                  qk::core::Boolean(!old).toString());
     _notice(QStringLiteral("封禁功能已") + (old ? QStringLiteral("停用") : QStringLiteral("启用")));
 }
 
