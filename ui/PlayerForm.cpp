@@ -39,8 +39,8 @@ constexpr int NOTICE_MS = 1000;
 
 PlayerForm::PlayerForm(QWidget* parent) : QWidget(parent), ui(new Ui::PlayerForm), m_menu(new QMenu(this)) {
     ui->setupUi(this);
-    const int widths[] = {140, 50, 120, 150, 80};
-    for (int column = 0; column < 5; ++column) {
+    const int widths[PlayerRow::COLUMNS] = {140, 50, 120, 150, 80};
+    for (int column = 0; column < PlayerRow::COLUMNS; ++column) {
         ui->tabPlayer->setColumnWidth(column, widths[column]);
     }
     ui->tabPlayer->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -172,15 +172,15 @@ bool PlayerForm::enforceBan(const String& name, const String& ipText) {
         return false;
     }
     m_mainWindow->log(reason);
-    const String command = ServerCommand::kick(name);
-    if (!command.isEmpty()) {
-        m_mainWindow->launcher().writeLine(command);
-    }
+    _send(ServerCommand::kick(name));
     return true;
 }
 
 void PlayerForm::_tell(const String& name, const String& message) {
-    const String command = ServerCommand::tell(name, message);
+    _send(ServerCommand::tell(name, message));
+}
+
+void PlayerForm::_send(const String& command) {
     if (!command.isEmpty()) {
         m_mainWindow->launcher().writeLine(command);
     }
@@ -220,10 +220,7 @@ void PlayerForm::_on_actKickName_triggered() {
                        QStringLiteral("确认踢出 ") + toQString(name) + QStringLiteral(" ？"))) {
         return;
     }
-    const String command = ServerCommand::kick(name);
-    if (!command.isEmpty()) {
-        m_mainWindow->launcher().writeLine(command);
-    }
+    _send(ServerCommand::kick(name));
 }
 
 void PlayerForm::_on_actBanName_triggered() {

@@ -66,6 +66,8 @@ private slots:
 private:
     void _onServerStopped();
     void _tell(const qk::core::String& name, const qk::core::String& message);
+    // A command that ServerCommand built; its empty text sends nothing.
+    void _send(const qk::core::String& command);
     bool _setting(const char16_t* key) const;
     // Asks, adds the lower-cased value to the list and shows the notice.
     void _ban(const qk::core::String& value, const QString& title, const QString& question, bool ipList);
