@@ -10,7 +10,6 @@ using qk::core::String;
 GameForward::GameForward(const ForwardTimings& timings) : m_client(timings) {}
 
 GameForward::~GameForward() {
-    QK_ASSERT_THREAD(m_thread.claim());
     stop();
 }
 
@@ -20,24 +19,20 @@ ForwardTask* GameForward::_lastTask() const {
 }
 
 bool GameForward::isRunning() const {
-    QK_ASSERT_THREAD(m_thread.claim());
     return !m_client.tasks().isEmpty();
 }
 
 int GameForward::delay() const {
-    QK_ASSERT_THREAD(m_thread.claim());
     ForwardTask* task = _lastTask();
     return task == nullptr ? -1 : task->delay();
 }
 
 bool GameForward::connections(qk::core::Array<ForwardConnection>& out) {
-    QK_ASSERT_THREAD(m_thread.claim());
     ForwardTask* task = _lastTask();
     return task != nullptr && task->takeConnections(out);
 }
 
 bool GameForward::start(const String& server, const String& key, int localPort) {
-    QK_ASSERT_THREAD(m_thread.claim());
     if (isRunning() || localPort < 0) {
         return false;
     }
@@ -53,7 +48,6 @@ bool GameForward::start(const String& server, const String& key, int localPort) 
 }
 
 void GameForward::stop() {
-    QK_ASSERT_THREAD(m_thread.claim());
     m_client.applyOptions(qk::core::Array<ForwardOption>());
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/Array.h"
 #include "core/String.h"
-#include "core/lang/ThreadAffinity.h"
 #include "webtask/forward/ForwardTimings.h"
 #include "webtask/task/ForwardClient.h"
 #include "webtask/task/ForwardConnection.h"
@@ -11,9 +10,9 @@ namespace webtask {
 
 // The user interface's one door into the tunnel engine: at most one forward
 // at a time, always TCP, always to 127.0.0.1 at the game server's port, never
-// through a proxy. User-interface thread only; holds no lock. The first call
-// after construction binds it to its caller, and debug builds check every
-// later call (the destructor too).
+// through a proxy. User-interface thread only; holds no lock. Every call
+// reaches the client it holds, which binds to its first caller and checks
+// every later call in debug builds (the destructor too).
 class GameForward {
 public:
     explicit GameForward(const ForwardTimings& timings = ForwardTimings());
@@ -37,7 +36,6 @@ private:
     ForwardTask* _lastTask() const;
 
     ForwardClient m_client;
-    mutable qk::core::ThreadAffinity m_thread;
 };
 
 } // namespace webtask
