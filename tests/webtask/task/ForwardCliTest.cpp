@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/net/RawPeer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/webtask/support/StandInServer.h"
 
@@ -117,17 +115,6 @@ std::string findProgram(const std::string& name) {
     return std::string();
 }
 
-bool accepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
-
 // tinyproxy in the foreground on 127.0.0.1, allowing CONNECT to any port,
 // its log in the sandbox.
 class Tinyproxy {
@@ -197,7 +184,9 @@ TEST(ForwardCliProxyTest, RelaysThroughARealHttpProxy) {
     }
     qk::test::Sandbox sandbox;
     Tinyproxy proxy(program, sandbox);
-    ASSERT_TRUE(qk::test::waitFor([&] { return accepts(proxy.port()); })) << proxy.log();
+    ASSERT_TRUE(qk::test::waitFor([&] {
+        return qk::test::rawConnect(static_cast<uint16_t>(proxy.port())).valid();
+    })) << proxy.log();
     qk::test::StandInServer server;
     server.answerBindAndPing();
     qk::test::LocalTcpPeer echo;
