@@ -15,10 +15,13 @@ bool LinkPolicy::isWebLink(const QString& url) {
     return isWebLink(QUrl(url, QUrl::StrictMode));
 }
 
-bool LinkPolicy::openWebLink(const QString& url) {
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (!isWebLink(parsed)) {
+bool LinkPolicy::openWebLink(const QUrl& url) {
+    if (!isWebLink(url)) {
         return false;
     }
-    return QDesktopServices::openUrl(parsed);
+    return QDesktopServices::openUrl(url);
+}
+
+bool LinkPolicy::openWebLink(const QString& url) {
+    return openWebLink(QUrl(url, QUrl::StrictMode));
 }

@@ -12,5 +12,6 @@ public:
     static bool isWebLink(const QString& url);
     // Opens the link in the user's browser when it is a web link; false, and
     // nothing opened, otherwise.
+    static bool openWebLink(const QUrl& url);
     static bool openWebLink(const QString& url);
 };

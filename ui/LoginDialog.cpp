@@ -1,6 +1,5 @@
 #include "ui/LoginDialog.h"
 
-#include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
 
@@ -100,10 +99,7 @@ void LoginDialog::_openReplyPage(const QString& url) {
     }
     // Taken as the server encoded it; no tracking keys are added. A page of
     // the web API's choosing opens only when it is a web page.
-    const QUrl page = QUrl::fromEncoded(url.toUtf8());
-    if (LinkPolicy::isWebLink(page)) {
-        QDesktopServices::openUrl(page);
-    }
+    LinkPolicy::openWebLink(QUrl::fromEncoded(url.toUtf8()));
 }
 
 void LoginDialog::on_linkForgotPwd_clicked() {

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimerEvent>
@@ -179,10 +178,7 @@ void MainWindow::openUrl(const qk::net::URL& url) {
         QUrl::fromEncoded(QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.length()));
     // Links come from the web API too (broadcasts, the login reply): only
     // web pages are handed to the desktop.
-    if (!LinkPolicy::isWebLink(target)) {
-        return;
-    }
-    QDesktopServices::openUrl(target);
+    LinkPolicy::openWebLink(target);
 }
 
 void MainWindow::timerEvent(QTimerEvent* event) {
