@@ -45,9 +45,8 @@ String Launcher::target(const String& programPath) {
 }
 
 bool Launcher::startDetached(const String& program) {
-    const qk::core::Binary bytes = program.toBinary();
     qk::core::platform::SpawnRequest request;
-    request.arguments = {std::string(bytes.data(), static_cast<size_t>(bytes.length()))};
+    request.arguments = {qk::core::Path::toNative(program)};
     request.newSession = true;
     // The launcher ends at once; the system takes the child over and reaps
     // it, so it is never waited for here.
