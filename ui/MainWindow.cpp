@@ -21,6 +21,7 @@
 #include "ui/QtText.h"
 #include "ui/ScheduleForm.h"
 #include "ui/SettingDialog.h"
+#include "ui/SettingValues.h"
 #include "ui/TaskPump.h"
 #include "ui/Theme.h"
 #include "ui/TunnelForm.h"
@@ -34,7 +35,6 @@ using qk::core::String;
 
 namespace {
 
-const char16_t JAR_PATH_KEY[] = u"jar.path";
 const char16_t USER_NAME_KEY[] = u"user.name";
 const char16_t USER_PWD_KEY[] = u"user.pwd";
 const char16_t TUNNEL_DESC_KEY[] = u"tunnel_desc";
@@ -208,10 +208,10 @@ void MainWindow::_process() {
             m_client.getApiClient().loadBroadcasts(&m_broadcasts);
         });
         _showBroadcast(false);
-        if (m_client.getAppProperties().get(String(JAR_PATH_KEY)).isEmpty()) {
+        if (m_client.getAppProperties().get(SettingValues::JAR_PATH_KEY).isEmpty()) {
             VersionInstallDialog dialog(this);
             if (dialog.exec() == QDialog::Accepted) {
-                m_client.getAppProperties().set(String(JAR_PATH_KEY), dialog.jarPath());
+                m_client.getAppProperties().set(SettingValues::JAR_PATH_KEY, dialog.jarPath());
             }
         }
         const qk::util::Properties& user = m_client.getUserProperties();
