@@ -20,9 +20,6 @@ using webtask::RememberedPassword;
 
 namespace {
 
-const char16_t USER_NAME_KEY[] = u"user.name";
-const char16_t USER_PWD_KEY[] = u"user.pwd";
-
 webtask::DataProtection protectionOf(webtask::Client& client) {
     return webtask::DataProtection(client.getPaths().PASSWORD_KEY_FILE);
 }

@@ -35,8 +35,6 @@ using qk::core::String;
 
 namespace {
 
-const char16_t USER_NAME_KEY[] = u"user.name";
-const char16_t USER_PWD_KEY[] = u"user.pwd";
 const char16_t TUNNEL_DESC_KEY[] = u"tunnel_desc";
 
 // The publish page of the form is never shown.
@@ -215,7 +213,8 @@ void MainWindow::_process() {
             }
         }
         const qk::util::Properties& user = m_client.getUserProperties();
-        if (!user.get(String(USER_NAME_KEY)).isEmpty() && !user.get(String(USER_PWD_KEY)).isEmpty()) {
+        if (!user.get(String(LoginDialog::USER_NAME_KEY)).isEmpty() &&
+            !user.get(String(LoginDialog::USER_PWD_KEY)).isEmpty()) {
             login();
         }
     }
@@ -378,7 +377,7 @@ void MainWindow::_on_actLogin_triggered() {
     }
     m_client.getApiClient().logout();
     // The remembered password is forgotten; the name stays.
-    m_client.getUserProperties().set(String(USER_PWD_KEY), String());
+    m_client.getUserProperties().set(String(LoginDialog::USER_PWD_KEY), String());
 }
 
 void MainWindow::_on_actSetting_triggered() {
