@@ -21,7 +21,6 @@ public:
     bool drag(QWidget* window, const QPoint& globalPos);
     // The button came up: the manual drag ends.
     void release();
-    bool isDragging() const { return m_dragging; }
 
     // The window's mouse events, for the windows' own handlers: a left press
     // inside the strip starts a move (the event is ignored when the system
