@@ -88,7 +88,7 @@ MainWindow::~MainWindow() {
     ui = nullptr;
 }
 
-QMenu* MainWindow::_buildMenu() {
+void MainWindow::_buildMenu() {
     struct Entry {
         const char16_t* text;
         void (MainWindow::*slot)();
@@ -113,7 +113,6 @@ QMenu* MainWindow::_buildMenu() {
             m_actLogin = action;
         }
     }
-    return m_menu;
 }
 
 void MainWindow::_checkStartLocation(const String& programPath) {

@@ -109,7 +109,7 @@ private:
     // The information message and exit code 0 when programPath lies in a
     // temporary folder.
     void _checkStartLocation(const qk::core::String& programPath);
-    QMenu* _buildMenu();
+    void _buildMenu();
     // "<a href='site root'><font color=theme>text</font></a>".
     QString _siteLink(const QString& text) const;
 
