@@ -1,20 +1,25 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 
 #include "core/Binary.h"
 #include "core/String.h"
 
+struct crypto_hash_sha256_state;
+
 namespace qk::upgrader {
 
-// SHA-256 (FIPS 180-4) over bytes fed in pieces of any size. A plain value
-// used by one thread at a time.
+// SHA-256 over bytes fed in pieces of any size, computed by libsodium. Used
+// by one thread at a time.
 class Sha256 {
 public:
     static constexpr int DIGEST_BYTES = 32;
 
     Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
 
     void update(const void* data, std::size_t length);
     void update(const core::Binary& data);
@@ -29,14 +34,7 @@ public:
     static bool hexOfFile(const core::String& path, core::String* out);
 
 private:
-    void _reset();
-    void _compress(const std::uint8_t* block);
-
-    std::uint32_t m_state[8];
-    std::uint8_t m_block[64];
-    std::size_t m_used;
-    // Bytes fed so far; the padding carries it in bits.
-    std::uint64_t m_length;
+    std::unique_ptr<crypto_hash_sha256_state> m_state;
 };
 
 } // namespace qk::upgrader
