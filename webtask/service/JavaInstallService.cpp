@@ -8,6 +8,7 @@
 #include "core/Path.h"
 #include "net/URL.h"
 #include "util/Properties.h"
+#include "webtask/service/Client.h"
 #include "webtask/service/DownloadFile.h"
 #include "webtask/service/ExecCapture.h"
 #include "webtask/service/IContext.h"
@@ -75,7 +76,7 @@ bool JavaInstallService::hasVersionBanner(const String& lowerOutput) {
 
 bool JavaInstallService::ensureJava(const Array<String>& accepted, String* home) {
     m_error.clear();
-    const String& configured = m_context->getAppProperties().get(u"java.path");
+    const String& configured = m_context->getAppProperties().get(Client::JAVA_PATH_KEY);
     if (!configured.isEmpty()) {
         // The user's own runtime wins unchecked: home/bin/java.
         if (home != nullptr) {

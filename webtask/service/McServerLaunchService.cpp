@@ -6,6 +6,7 @@
 #include "core/Path.h"
 #include "core/Strings.h"
 #include "util/Properties.h"
+#include "webtask/service/Client.h"
 #include "webtask/service/IContext.h"
 #include "webtask/service/JavaInstallService.h"
 #include "webtask/service/McServerInstallService.h"
@@ -130,7 +131,7 @@ bool McServerLaunchService::buildCommandPrefix(const String& javaExe) {
     if (xmn <= 0) {
         xmn = DEFAULT_XMN;
     }
-    const CommandPrefix prefix = commandPrefix(javaExe, settings.get(u"java.params"), xmn, xmx,
+    const CommandPrefix prefix = commandPrefix(javaExe, settings.get(Client::JAVA_PARAMS_KEY), xmn, xmx,
                                                settings.get(u"console.auto_confirm").toBool());
     if (m_launcher != nullptr) {
         m_launcher->setCommandPrefix(prefix.text, prefix.arguments);
