@@ -7,8 +7,8 @@
 # Each phase has a build folder of its own under build/test-* and passes every
 # option it relies on, so no earlier configure of another folder (or of the
 # same one by hand) changes what runs. A phase that runs nothing fails. Every
-# phase runs even after an earlier one failed; the last line counts what ran
-# and the exit status is 1 when anything failed.
+# phase runs even after an earlier one failed; the last two lines count what
+# ran, per phase and in all, and the exit status is 1 when anything failed.
 #
 # QK_JOBS sets the parallel build and test jobs (all processors unless set).
 set -uo pipefail
@@ -335,5 +335,7 @@ line=""
 for part in "${summary[@]}"; do
   line+="${line:+, }$part"
 done
-echo "$line: $passed passed, $failed failed, $skipped skipped"
+# CI reads the closing count only in its plain form, alone on the last line.
+echo "$line"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
