@@ -8,6 +8,7 @@
 #include <QTimerEvent>
 #include <QUrl>
 
+#include "core/Integer.h"
 #include "core/lang/Thread.h"
 #include "ui/ConsolePump.h"
 #include "ui/ConsoleScreen.h"
@@ -31,6 +32,11 @@ using qk::core::String;
 namespace {
 
 const char* const IDLE_TEXT = "点击控制按钮启动游戏服务";
+
+// Whole seconds of a wait, for the notices.
+String seconds(int ms) {
+    return qk::core::Integer(ms / 1000).toString();
+}
 
 } // namespace
 
@@ -101,18 +107,32 @@ void ConsoleForm::launcherStop() {
     webtask::McServerLauncher& launcher = m_mainWindow->launcher();
     launcher.writeLine(String(u"stop"));
     m_mainWindow->listeners().fireServerStopping();
-    // The window takes no input while it waits; a server that ignores "stop"
-    // is killed rather than holding it for ever.
-    m_mainWindow->pending(QString(), [&launcher] {
-        const qk::core::Timer limit(STOP_WAIT_MS);
+    // The window takes no input while it waits, so no wait is endless. A
+    // server still saving is not killed mid-write at once: asked to end, the
+    // Java server's shutdown hook saves the world first.
+    if (!_waitForEnd(QString(), STOP_WAIT_MS)) {
+        appendConsole(u"服务器" + seconds(STOP_WAIT_MS) + u"秒内未停止, 已发送结束信号, 等待其保存地图...");
+        launcher.requestEnd();
+        if (_waitForEnd(QStringLiteral("正在等待服务器保存地图并退出..."), END_WAIT_MS)) {
+            appendConsole(String(u"服务器已在结束信号后停止, 请检查地图是否完整"));
+        } else {
+            launcher.terminate();
+            appendConsole(u"服务器在结束信号后" + seconds(END_WAIT_MS) +
+                          u"秒内仍未停止, 已被强制终止, 地图可能已损坏, 请检查");
+        }
+    }
+    m_mainWindow->listeners().fireServerStopped();
+}
+
+bool ConsoleForm::_waitForEnd(const QString& text, int ms) {
+    webtask::McServerLauncher& launcher = m_mainWindow->launcher();
+    m_mainWindow->pending(text, [&launcher, ms] {
+        const qk::core::Timer limit(ms);
         while (launcher.isRunning() && !limit.isTimeout()) {
             qk::core::Thread::sleep(std::min(STOP_POLL_MS, std::max(1, limit.remaining())));
         }
     });
-    if (launcher.isRunning()) {
-        launcher.terminate();
-    }
-    m_mainWindow->listeners().fireServerStopped();
+    return !launcher.isRunning();
 }
 
 void ConsoleForm::setRunningUi(bool running) {

@@ -32,9 +32,11 @@ public:
     // An empty command goes to a server that has not said it is ready, this
     // often.
     static constexpr int READY_WAIT_MS = 10000;
-    // How long a stop waits for the server to end before it is killed, and
-    // how often it looks.
+    // How long a stop waits for the server to end after "stop", then after
+    // the request to end (SIGTERM) before it is killed, and how often it
+    // looks.
     static constexpr int STOP_WAIT_MS = 60000;
+    static constexpr int END_WAIT_MS = 60000;
     static constexpr int STOP_POLL_MS = 1000;
 
     explicit ConsoleForm(QWidget* parent = nullptr);
@@ -51,8 +53,11 @@ public:
     void appendConsole(const qk::core::String& text);
     // Starts the server through the start service; a failure is shown.
     bool launcherStart();
-    // Asks the server to stop and waits, events pumping, until it has ended
-    // (killed after STOP_WAIT_MS); the next tick sets the page back.
+    // Asks the server to stop and waits, events pumping, until it has ended.
+    // A server still running after STOP_WAIT_MS is asked to end (SIGTERM, so
+    // its shutdown hook saves the world) and after END_WAIT_MS more is
+    // killed; a console line says which of the two ended it. The next tick
+    // sets the page back.
     void launcherStop();
     void setRunningUi(bool running);
 
@@ -69,6 +74,9 @@ private slots:
     void _on_actSettings_triggered();
 
 private:
+    // Waits in pending (the panel shows the text unless it is empty) until
+    // the server has ended or ms have passed; true when it has ended.
+    bool _waitForEnd(const QString& text, int ms);
     void _pumpOutput();
     void _handleLine(const qk::core::String& line);
     bool _setting(const char16_t* key);

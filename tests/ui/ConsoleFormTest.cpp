@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@
 namespace {
 
 using qk::test::ModalDriver;
+using qk::test::Sandbox;
 using qk::test::toCoreString;
 
 class ConsoleFormTest : public qk::test::ServerPageFixture {
@@ -390,17 +392,62 @@ TEST_F(ConsoleFormTest, RestartStopsThenStarts) {
     EXPECT_EQ(lines().front(), "[控制台] 正在启动...");
 }
 
-// A server that ignores "stop" is killed once the wait is over.
-TEST_F(ConsoleFormTest, TheStopWaitIsBounded) {
-    useServer("ignore_stop=1\n");
+// A server that ignores "stop" is asked to end once the wait is over (its
+// shutdown hook saves the world), and killed only when that too goes
+// unanswered; the console says which ended it.
+TEST_F(ConsoleFormTest, AServerThatIgnoresStopIsAskedToEndThenKilled) {
+    const struct {
+        const char* settings;
+        const char* last;
+        bool killed;
+    } cases[] = {
+        {"ignore_stop=1\n", "[控制台] 服务器已在结束信号后停止, 请检查地图是否完整", false},
+        {"ignore_stop=1\nignore_term=1\n",
+         "[控制台] 服务器在结束信号后60秒内仍未停止, 已被强制终止, 地图可能已损坏, 请检查", true},
+    };
+    for (const auto& c : cases) {
+        m_host->launcher().terminate();
+        std::filesystem::remove(recordFile());
+        useServer(c.settings, std::string("jre-") + (c.killed ? "kill" : "term"));
+        start();
+        m_host->clearRecords();
+        m_events.clear();
+        // Time runs out for each wait while it runs; the window stays
+        // responsive meanwhile.
+        QTimer clock;
+        int pumped = 0;
+        QObject::connect(&clock, &QTimer::timeout, [&pumped] {
+            ++pumped;
+            qk::core::platform::advanceClocksForTesting(ConsoleForm::STOP_WAIT_MS);
+        });
+        clock.start(300);
+        const auto begin = std::chrono::steady_clock::now();
+        m_page->launcherStop();
+        clock.stop();
+        EXPECT_LT(qk::test::msSince(begin), 30000) << c.settings;
+        EXPECT_GE(pumped, c.killed ? 2 : 1) << c.settings;
+        EXPECT_FALSE(m_host->launcher().isRunning()) << c.settings;
+        const std::vector<std::string> shown = lines();
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown[shown.size() - 2], "[控制台] 服务器60秒内未停止, 已发送结束信号, 等待其保存地图...")
+            << c.settings;
+        EXPECT_EQ(shown.back(), c.last) << c.settings;
+        EXPECT_EQ(m_host->pendingTexts(), (std::vector<std::string>{"", "正在等待服务器保存地图并退出..."}));
+        EXPECT_NE(Sandbox::read(recordFile()).find("signal:TERM"), std::string::npos) << c.settings;
+        EXPECT_EQ(Sandbox::read(recordFile()).find("exit:143") != std::string::npos, !c.killed) << c.settings;
+        EXPECT_EQ(m_events, (std::vector<std::string>{"stopping", "stopped"}));
+    }
+}
+
+// A server that stops in time ends with the ordinary notice alone.
+TEST_F(ConsoleFormTest, AServerThatStopsInTimeIsNeitherSignalledNorKilled) {
+    useServer("stop_delay_ms=300\n");
     start();
-    // Time runs out for the wait while it runs.
-    QTimer::singleShot(300, [] { qk::core::platform::advanceClocksForTesting(ConsoleForm::STOP_WAIT_MS); });
-    const auto begin = std::chrono::steady_clock::now();
     m_page->launcherStop();
-    EXPECT_LT(qk::test::msSince(begin), 10000);
     EXPECT_FALSE(m_host->launcher().isRunning());
-    EXPECT_EQ(m_events.back(), "stopped");
+    EXPECT_EQ(lines().back().find("结束信号"), std::string::npos);
+    EXPECT_EQ(Sandbox::read(recordFile()).find("signal:"), std::string::npos);
+    EXPECT_NE(Sandbox::read(recordFile()).find("exit:0"), std::string::npos);
 }
 
 TEST_F(ConsoleFormTest, ClearLogDeletesTheServersLogsBeforeAStart) {
