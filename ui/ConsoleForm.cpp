@@ -82,9 +82,17 @@ void ConsoleForm::appendConsole(const String& text) {
 }
 
 bool ConsoleForm::launcherStart() {
+    return _start(true);
+}
+
+bool ConsoleForm::_start(bool byUser) {
     webtask::Client& client = m_mainWindow->client();
-    if (_setting(SettingValues::CLEAR_LOG_KEY)) {
+    // An automatic restart keeps the logs: they tell why the server ended.
+    if (byUser && _setting(SettingValues::CLEAR_LOG_KEY)) {
         ServerLogFiles::removeAll(client.getPaths().SERVER_DIR);
+    }
+    if (byUser) {
+        m_autoRestart.reset();
     }
     webtask::McServerLaunchService service(&client);
     if (!service.start(&m_mainWindow->launcher())) {
@@ -165,7 +173,13 @@ void ConsoleForm::tick() {
             // restart can let anyone in again.
             m_mainWindow->listeners().fireServerStopped();
             if (_setting(SettingValues::RESTART_ON_ERROR_KEY)) {
-                launcherStart();
+                if (m_autoRestart.onEnd()) {
+                    _start(false);
+                } else {
+                    appendConsole(u"服务器" + qk::core::Integer(AutoRestart::WINDOW_MS / 60000).toString() +
+                                  u"分钟内已意外停止" + qk::core::Integer(AutoRestart::MAX_ENDS).toString() +
+                                  u"次, 不再自动重启, 请查看服务器日志");
+                }
             }
         }
         return;

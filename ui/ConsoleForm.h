@@ -6,6 +6,7 @@
 
 #include "core/String.h"
 #include "core/Timer.h"
+#include "ui/AutoRestart.h"
 
 class ConsoleScreen;
 class IPageHost;
@@ -51,7 +52,8 @@ public:
     void appendLine(const QString& line);
     // "[控制台] " + text, bold.
     void appendConsole(const qk::core::String& text);
-    // Starts the server through the start service; a failure is shown.
+    // Starts the server through the start service, as the user asks for it
+    // ("console.clear_log" applies); a failure is shown.
     bool launcherStart();
     // Asks the server to stop and waits, events pumping, until it has ended.
     // A server still running after STOP_WAIT_MS is asked to end (SIGTERM, so
@@ -77,6 +79,9 @@ private:
     // Waits in pending (the panel shows the text unless it is empty) until
     // the server has ended or ms have passed; true when it has ended.
     bool _waitForEnd(const QString& text, int ms);
+    // byUser: a start the user asked for (the log files may go, the count
+    // of automatic restarts begins afresh), else an automatic restart.
+    bool _start(bool byUser);
     void _pumpOutput();
     void _handleLine(const qk::core::String& line);
     bool _setting(const char16_t* key);
@@ -94,5 +99,6 @@ private:
     bool m_startedByUser = false;
     // READY_WAIT_MS from a start until the ready line, then interval 0.
     qk::core::Timer m_readyTimer;
+    AutoRestart m_autoRestart;
     int m_pumpTimer = 0;
 };

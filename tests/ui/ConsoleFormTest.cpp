@@ -382,6 +382,38 @@ TEST_F(ConsoleFormTest, AServerThatEndsByItselfIsRestartedWhenAsked) {
     EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "stopped"), 2);
 }
 
+// A server that crashes at start is restarted twice, not without end, and
+// the restarts keep the logs of the crashes whatever "console.clear_log"
+// says; a start the user asks for counts afresh.
+TEST_F(ConsoleFormTest, ThreeCrashesWithinTenMinutesStopTheRestartsAndTheLogsStay) {
+    useServer("crash_after_ms=0\n");
+    set("console.restart_on_error", "true");
+    set("console.clear_log", "true");
+    serverFile("logs/latest.log", "before the user's start");
+    start();
+    EXPECT_FALSE(inServer("logs/latest.log"));
+    serverFile("logs/latest.log", "why it crashed");
+    const std::string gaveUp = "[控制台] 服务器10分钟内已意外停止3次, 不再自动重启, 请查看服务器日志";
+    ASSERT_TRUE(qk::test::waitForUi([&] {
+        m_page->tick();
+        return screenHas(gaveUp);
+    })) << serverStarts();
+    EXPECT_EQ(serverStarts(), 3);
+    EXPECT_TRUE(inServer("logs/latest.log"));
+    EXPECT_EQ(lines().back(), gaveUp);
+    EXPECT_TRUE(action("启动")->isEnabled());
+    m_page->tick();
+    EXPECT_EQ(serverStarts(), 3);
+
+    // The user starts it again: two more restarts.
+    start();
+    ASSERT_TRUE(qk::test::waitForUi([&] {
+        m_page->tick();
+        return serverStarts() == 6 && action("启动")->isEnabled();
+    })) << serverStarts();
+    EXPECT_EQ(lines().back(), gaveUp);
+}
+
 TEST_F(ConsoleFormTest, RestartStopsThenStarts) {
     useServer();
     start();
