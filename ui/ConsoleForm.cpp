@@ -206,15 +206,18 @@ void ConsoleForm::_pumpOutput() {
     // One edit of the view for the whole step: laid out and scrolled once.
     m_screen->begin();
     const ConsolePump::Step step = ConsolePump::run([&launcher] { return launcher.readLine(); },
-                                                    [this](const String& line) { _handleLine(line); });
+                                                    [this](const String& line) { _handleLine(line, true); },
+                                                    [this](const String& line) { _handleLine(line, false); });
     if (step.flooded) {
         appendConsole(ConsolePump::dropNotice(step.dropped));
     }
     m_screen->end();
 }
 
-void ConsoleForm::_handleLine(const String& line) {
-    appendLine(toQString(line));
+void ConsoleForm::_handleLine(const String& line, bool shown) {
+    if (shown) {
+        appendLine(toQString(line));
+    }
     ListenerHub& listeners = m_mainWindow->listeners();
     listeners.fireOutputLine(line);
     if (ConsolePump::isReadyLine(line)) {

@@ -83,7 +83,9 @@ private:
     // of automatic restarts begins afresh), else an automatic restart.
     bool _start(bool byUser);
     void _pumpOutput();
-    void _handleLine(const qk::core::String& line);
+    // Every server line: into the view unless a flood cuts it there, to the
+    // output listeners, and the ready line's work.
+    void _handleLine(const qk::core::String& line, bool shown);
     bool _setting(const char16_t* key);
 
     Ui::ConsoleForm* ui;

@@ -336,8 +336,14 @@ TEST_F(ConsoleFormTest, AFloodShowsFiveHundredLinesAStepAndSaysHowManyWentUnseen
         int flood;
         int dropped;
     } cases[] = {{594, 100}, {494, 0}};
+    // Cutting is the view's alone: the line listeners (joins, leaves, bans)
+    // get every line, those the view dropped too.
+    std::vector<std::string> heard;
+    m_host->listeners().onOutputLine.append(
+        [&heard](const qk::core::String& line) { heard.push_back(qk::test::toUtf8(line)); });
     for (const auto& c : cases) {
         m_host->launcher().terminate();
+        heard.clear();
         useServer("flood_lines=" + std::to_string(c.flood) + "\n", "jre-" + std::to_string(c.flood));
         ASSERT_TRUE(m_page->launcherStart());
         // No events run meanwhile: the whole burst waits in the pipe.
@@ -353,6 +359,8 @@ TEST_F(ConsoleFormTest, AFloodShowsFiveHundredLinesAStepAndSaysHowManyWentUnseen
             << c.flood;
         // The step was one edit of the view, which still ends at its last line.
         EXPECT_EQ(screen()->verticalScrollBar()->value(), screen()->verticalScrollBar()->maximum());
+        ASSERT_EQ(heard.size(), static_cast<size_t>(6 + c.flood)) << c.flood;
+        EXPECT_NE(heard.back().find("]: flood line " + std::to_string(c.flood)), std::string::npos);
     }
 }
 
@@ -459,10 +467,11 @@ TEST_F(ConsoleFormTest, AServerThatIgnoresStopIsAskedToEndThenKilled) {
         EXPECT_LT(qk::test::msSince(begin), 30000) << c.settings;
         EXPECT_GE(pumped, c.killed ? 2 : 1) << c.settings;
         EXPECT_FALSE(m_host->launcher().isRunning()) << c.settings;
+        // The server's own lines of its shutdown may come between the two.
         const std::vector<std::string> shown = lines();
-        ASSERT_GE(shown.size(), 3u);
-        EXPECT_EQ(shown[shown.size() - 2], "[控制台] 服务器60秒内未停止, 已发送结束信号, 等待其保存地图...")
-            << c.settings;
+        const auto asked = std::find(shown.begin(), shown.end(),
+                                     "[控制台] 服务器60秒内未停止, 已发送结束信号, 等待其保存地图...");
+        EXPECT_NE(asked, shown.end()) << c.settings;
         EXPECT_EQ(shown.back(), c.last) << c.settings;
         EXPECT_EQ(m_host->pendingTexts(), (std::vector<std::string>{"", "正在等待服务器保存地图并退出..."}));
         EXPECT_NE(Sandbox::read(recordFile()).find("signal:TERM"), std::string::npos) << c.settings;
