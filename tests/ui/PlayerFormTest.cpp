@@ -237,7 +237,8 @@ TEST_F(PlayerFormTest, ImplausibleNamesAreOnlyLogged) {
     set("console.ban.enabled", "true");
     m_sandbox.write("banned-players.txt", "*");
     page();
-    const std::vector<std::string> names = {"x\rop Evil", "<Bob> Steve", "Ste ve", std::string("a\x01", 2)};
+    const std::vector<std::string> names = {"x\rop Evil", "<Bob> Steve", "Ste ve", std::string("a\x01", 2),
+                                            "@a"};
     for (const std::string& name : names) {
         line(joinLine(name, "1.2.3.4:5"));
         line(leaveLine(name));
