@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "ui/BroadcastLine.h"
+#include "ui/Compositing.h"
 #include "ui/ConsoleForm.h"
 #include "ui/GuiCall.h"
 #include "ui/LinkPolicy.h"
@@ -23,6 +24,7 @@
 #include "ui/ScheduleForm.h"
 #include "ui/SettingDialog.h"
 #include "ui/SettingValues.h"
+#include "ui/ShadowFrame.h"
 #include "ui/TaskPump.h"
 #include "ui/Theme.h"
 #include "ui/TunnelForm.h"
@@ -457,6 +459,11 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
     m_mover.releaseEvent();
     QMainWindow::mouseReleaseEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    ShadowFrame::apply(this, Compositing::isActive());
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

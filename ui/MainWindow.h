@@ -75,6 +75,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     // A translucent frameless window is repainted whole after a restore.
     void changeEvent(QEvent* event) override;
+    // Without a compositing manager the window draws without its shadow
+    // margin (ShadowFrame), decided as it shows.
+    void showEvent(QShowEvent* event) override;
     // Every close (the close button, the window manager, the desktop's
     // logout) asks first while the game server runs, and on "是" stops it
     // as the console page does before the window goes.
