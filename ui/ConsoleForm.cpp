@@ -100,7 +100,10 @@ bool ConsoleForm::_start(bool byUser) {
             .information(QStringLiteral("提示"), toQString(service.error()));
         return false;
     }
-    m_screen->clear();
+    // An automatic restart keeps the view too: it shows why the server ended.
+    if (byUser) {
+        m_screen->clear();
+    }
     appendConsole(String(u"正在启动..."));
     m_readyTimer.restart(READY_WAIT_MS);
     m_mainWindow->listeners().fireServerStarted();

@@ -409,6 +409,11 @@ TEST_F(ConsoleFormTest, ThreeCrashesWithinTenMinutesStopTheRestartsAndTheLogsSta
     EXPECT_EQ(serverStarts(), 3);
     EXPECT_TRUE(inServer("logs/latest.log"));
     EXPECT_EQ(lines().back(), gaveUp);
+    // The view keeps the runs that crashed: one start the user asked for,
+    // two restarts.
+    const std::vector<std::string> shown = lines();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "[控制台] 正在启动..."), 3);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "[控制台] 服务器已停止"), 3);
     EXPECT_TRUE(action("启动")->isEnabled());
     m_page->tick();
     EXPECT_EQ(serverStarts(), 3);
