@@ -8,6 +8,7 @@
 #include <QTimerEvent>
 #include <QUrl>
 
+#include "core/Integer.h"
 #include "core/lang/Thread.h"
 #include "ui/ConsolePump.h"
 #include "ui/ConsoleScreen.h"
@@ -31,6 +32,11 @@ using qk::core::String;
 namespace {
 
 const char* const IDLE_TEXT = "点击控制按钮启动游戏服务";
+
+// Whole seconds of a wait, for the notices.
+String seconds(int ms) {
+    return qk::core::Integer(ms / 1000).toString();
+}
 
 } // namespace
 
@@ -76,9 +82,17 @@ void ConsoleForm::appendConsole(const String& text) {
 }
 
 bool ConsoleForm::launcherStart() {
+    return _start(true);
+}
+
+bool ConsoleForm::_start(bool byUser) {
     webtask::Client& client = m_mainWindow->client();
-    if (_setting(SettingValues::CLEAR_LOG_KEY)) {
+    // An automatic restart keeps the logs: they tell why the server ended.
+    if (byUser && _setting(SettingValues::CLEAR_LOG_KEY)) {
         ServerLogFiles::removeAll(client.getPaths().SERVER_DIR);
+    }
+    if (byUser) {
+        m_autoRestart.reset();
     }
     webtask::McServerLaunchService service(&client);
     if (!service.start(&m_mainWindow->launcher())) {
@@ -86,7 +100,10 @@ bool ConsoleForm::launcherStart() {
             .information(QStringLiteral("提示"), toQString(service.error()));
         return false;
     }
-    m_screen->clear();
+    // An automatic restart keeps the view too: it shows why the server ended.
+    if (byUser) {
+        m_screen->clear();
+    }
     appendConsole(String(u"正在启动..."));
     m_readyTimer.restart(READY_WAIT_MS);
     m_mainWindow->listeners().fireServerStarted();
@@ -101,18 +118,32 @@ void ConsoleForm::launcherStop() {
     webtask::McServerLauncher& launcher = m_mainWindow->launcher();
     launcher.writeLine(String(u"stop"));
     m_mainWindow->listeners().fireServerStopping();
-    // The window takes no input while it waits; a server that ignores "stop"
-    // is killed rather than holding it for ever.
-    m_mainWindow->pending(QString(), [&launcher] {
-        const qk::core::Timer limit(STOP_WAIT_MS);
+    // The window takes no input while it waits, so no wait is endless. A
+    // server still saving is not killed mid-write at once: asked to end, the
+    // Java server's shutdown hook saves the world first.
+    if (!_waitForEnd(QString(), STOP_WAIT_MS)) {
+        appendConsole(u"服务器" + seconds(STOP_WAIT_MS) + u"秒内未停止, 已发送结束信号, 等待其保存地图...");
+        launcher.requestEnd();
+        if (_waitForEnd(QStringLiteral("正在等待服务器保存地图并退出..."), END_WAIT_MS)) {
+            appendConsole(String(u"服务器已在结束信号后停止, 请检查地图是否完整"));
+        } else {
+            launcher.terminate();
+            appendConsole(u"服务器在结束信号后" + seconds(END_WAIT_MS) +
+                          u"秒内仍未停止, 已被强制终止, 地图可能已损坏, 请检查");
+        }
+    }
+    m_mainWindow->listeners().fireServerStopped();
+}
+
+bool ConsoleForm::_waitForEnd(const QString& text, int ms) {
+    webtask::McServerLauncher& launcher = m_mainWindow->launcher();
+    m_mainWindow->pending(text, [&launcher, ms] {
+        const qk::core::Timer limit(ms);
         while (launcher.isRunning() && !limit.isTimeout()) {
             qk::core::Thread::sleep(std::min(STOP_POLL_MS, std::max(1, limit.remaining())));
         }
     });
-    if (launcher.isRunning()) {
-        launcher.terminate();
-    }
-    m_mainWindow->listeners().fireServerStopped();
+    return !launcher.isRunning();
 }
 
 void ConsoleForm::setRunningUi(bool running) {
@@ -145,7 +176,13 @@ void ConsoleForm::tick() {
             // restart can let anyone in again.
             m_mainWindow->listeners().fireServerStopped();
             if (_setting(SettingValues::RESTART_ON_ERROR_KEY)) {
-                launcherStart();
+                if (m_autoRestart.onEnd()) {
+                    _start(false);
+                } else {
+                    appendConsole(u"服务器" + qk::core::Integer(AutoRestart::WINDOW_MS / 60000).toString() +
+                                  u"分钟内已意外停止" + qk::core::Integer(AutoRestart::MAX_ENDS).toString() +
+                                  u"次, 不再自动重启, 请查看服务器日志");
+                }
             }
         }
         return;
@@ -172,15 +209,18 @@ void ConsoleForm::_pumpOutput() {
     // One edit of the view for the whole step: laid out and scrolled once.
     m_screen->begin();
     const ConsolePump::Step step = ConsolePump::run([&launcher] { return launcher.readLine(); },
-                                                    [this](const String& line) { _handleLine(line); });
+                                                    [this](const String& line) { _handleLine(line, true); },
+                                                    [this](const String& line) { _handleLine(line, false); });
     if (step.flooded) {
         appendConsole(ConsolePump::dropNotice(step.dropped));
     }
     m_screen->end();
 }
 
-void ConsoleForm::_handleLine(const String& line) {
-    appendLine(toQString(line));
+void ConsoleForm::_handleLine(const String& line, bool shown) {
+    if (shown) {
+        appendLine(toQString(line));
+    }
     ListenerHub& listeners = m_mainWindow->listeners();
     listeners.fireOutputLine(line);
     if (ConsolePump::isReadyLine(line)) {

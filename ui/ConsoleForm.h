@@ -6,6 +6,7 @@
 
 #include "core/String.h"
 #include "core/Timer.h"
+#include "ui/AutoRestart.h"
 
 class ConsoleScreen;
 class IPageHost;
@@ -32,9 +33,11 @@ public:
     // An empty command goes to a server that has not said it is ready, this
     // often.
     static constexpr int READY_WAIT_MS = 10000;
-    // How long a stop waits for the server to end before it is killed, and
-    // how often it looks.
+    // How long a stop waits for the server to end after "stop", then after
+    // the request to end (SIGTERM) before it is killed, and how often it
+    // looks.
     static constexpr int STOP_WAIT_MS = 60000;
+    static constexpr int END_WAIT_MS = 60000;
     static constexpr int STOP_POLL_MS = 1000;
 
     explicit ConsoleForm(QWidget* parent = nullptr);
@@ -49,10 +52,14 @@ public:
     void appendLine(const QString& line);
     // "[控制台] " + text, bold.
     void appendConsole(const qk::core::String& text);
-    // Starts the server through the start service; a failure is shown.
+    // Starts the server through the start service, as the user asks for it
+    // ("console.clear_log" applies); a failure is shown.
     bool launcherStart();
-    // Asks the server to stop and waits, events pumping, until it has ended
-    // (killed after STOP_WAIT_MS); the next tick sets the page back.
+    // Asks the server to stop and waits, events pumping, until it has ended.
+    // A server still running after STOP_WAIT_MS is asked to end (SIGTERM, so
+    // its shutdown hook saves the world) and after END_WAIT_MS more is
+    // killed; a console line says which of the two ended it. The next tick
+    // sets the page back.
     void launcherStop();
     void setRunningUi(bool running);
 
@@ -69,8 +76,16 @@ private slots:
     void _on_actSettings_triggered();
 
 private:
+    // Waits in pending (the panel shows the text unless it is empty) until
+    // the server has ended or ms have passed; true when it has ended.
+    bool _waitForEnd(const QString& text, int ms);
+    // byUser: a start the user asked for (the log files may go, the count
+    // of automatic restarts begins afresh), else an automatic restart.
+    bool _start(bool byUser);
     void _pumpOutput();
-    void _handleLine(const qk::core::String& line);
+    // Every server line: into the view unless a flood cuts it there, to the
+    // output listeners, and the ready line's work.
+    void _handleLine(const qk::core::String& line, bool shown);
     bool _setting(const char16_t* key);
 
     Ui::ConsoleForm* ui;
@@ -86,5 +101,6 @@ private:
     bool m_startedByUser = false;
     // READY_WAIT_MS from a start until the ready line, then interval 0.
     qk::core::Timer m_readyTimer;
+    AutoRestart m_autoRestart;
     int m_pumpTimer = 0;
 };

@@ -5,7 +5,8 @@
 using qk::core::String;
 
 ConsolePump::Step ConsolePump::run(const std::function<String()>& readLine,
-                                   const std::function<void(const String&)>& handle) {
+                                   const std::function<void(const String&)>& show,
+                                   const std::function<void(const String&)>& passOn) {
     Step step;
     while (step.shown < LINES_PER_STEP) {
         const String line = readLine();
@@ -13,11 +14,16 @@ ConsolePump::Step ConsolePump::run(const std::function<String()>& readLine,
             return step;
         }
         ++step.shown;
-        handle(line);
+        show(line);
     }
     step.flooded = true;
-    while (step.dropped < DROP_LIMIT && !readLine().isEmpty()) {
+    while (step.dropped < DROP_LIMIT) {
+        const String line = readLine();
+        if (line.isEmpty()) {
+            break;
+        }
         ++step.dropped;
+        passOn(line);
     }
     return step;
 }

@@ -7,7 +7,9 @@
 // One step of the console output pump, decided without a widget: how many
 // server lines are taken from the launcher per step, and how a flood is cut.
 // The caller reads lines from the launcher and shows them; the pump only
-// counts. Plain functions; the thread is the caller's (the GUI thread).
+// counts. Cutting is the view's alone: a line not shown still goes to the
+// line handlers (joins, leaves, bans). Plain functions; the thread is the
+// caller's (the GUI thread).
 class ConsolePump {
 public:
     // Lines shown per step (one step every 100 ms).
@@ -26,10 +28,12 @@ public:
     };
 
     // Reads lines (the empty text: nothing whole is waiting, or the server
-    // printed an empty line; both end the step) and hands each to handle, up
-    // to LINES_PER_STEP; after a full step drops up to DROP_LIMIT more.
+    // printed an empty line; both end the step) and hands each to show, up
+    // to LINES_PER_STEP; after a full step reads up to DROP_LIMIT more, which
+    // the view drops, and hands each of them to passOn.
     static Step run(const std::function<qk::core::String()>& readLine,
-                    const std::function<void(const qk::core::String&)>& handle);
+                    const std::function<void(const qk::core::String&)>& show,
+                    const std::function<void(const qk::core::String&)>& passOn);
 
     // The server says it is ready. Servers before 1.13 end the line with
     // ` or "?"`, later ones do not; the common part covers both.

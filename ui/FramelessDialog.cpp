@@ -2,6 +2,9 @@
 
 #include <QMouseEvent>
 
+#include "ui/Compositing.h"
+#include "ui/ShadowFrame.h"
+
 FramelessDialog::FramelessDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
@@ -21,6 +24,11 @@ void FramelessDialog::adoptParent(QWidget* banner) {
 QPoint FramelessDialog::centredOn(const QRect& parent, const QSize& own) {
     return QPoint(parent.x() + parent.width() / 2 - own.width() / 2,
                   parent.y() + parent.height() / 2 - own.height() / 2);
+}
+
+void FramelessDialog::showEvent(QShowEvent* event) {
+    ShadowFrame::apply(this, Compositing::isActive());
+    QDialog::showEvent(event);
 }
 
 void FramelessDialog::mousePressEvent(QMouseEvent* event) {

@@ -5,7 +5,8 @@
 #include "ui/WindowMover.h"
 
 // The look every dialog of the program shares: frameless and translucent, a
-// shadow frame (the form's widgetBackground), a title strip (imgBanner) that
+// shadow frame (the form's widgetBackground; left out where no compositing
+// manager runs), a title strip (imgBanner) that
 // moves the window when pressed, and, with a parent, the parent's themed style
 // sheet and a place centred on the parent. GUI thread only.
 class FramelessDialog : public QDialog {
@@ -32,6 +33,9 @@ protected:
     // without one the form's own sheet (FORM_STYLE_SHEET) is set.
     void adoptParent(QWidget* banner);
 
+    // Without a compositing manager the dialog draws without its shadow
+    // margin (ShadowFrame), decided as it shows.
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

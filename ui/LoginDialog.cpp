@@ -85,8 +85,12 @@ void LoginDialog::on_btnLogin_clicked() {
         MessageDialog(this).information(QStringLiteral("提示"), message);
     }
     qk::util::Properties& user = client.getUserProperties();
-    user.set(String(USER_NAME_KEY), fromQString(name));
-    user.set(String(USER_PWD_KEY), RememberedPassword::store(fromQString(password), protectionOf(client)));
+    // The password only with its name: a name the settings file refuses
+    // would leave the old name beside the new password.
+    if (user.set(String(USER_NAME_KEY), fromQString(name))) {
+        user.set(String(USER_PWD_KEY),
+                 RememberedPassword::store(fromQString(password), protectionOf(client)));
+    }
     accept();
 }
 

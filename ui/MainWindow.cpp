@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 #include "ui/BroadcastLine.h"
+#include "ui/Compositing.h"
 #include "ui/ConsoleForm.h"
 #include "ui/GuiCall.h"
 #include "ui/LinkPolicy.h"
@@ -22,6 +24,7 @@
 #include "ui/ScheduleForm.h"
 #include "ui/SettingDialog.h"
 #include "ui/SettingValues.h"
+#include "ui/ShadowFrame.h"
 #include "ui/TaskPump.h"
 #include "ui/Theme.h"
 #include "ui/TunnelForm.h"
@@ -347,14 +350,32 @@ QString MainWindow::_siteLink(const QString& text) const {
 }
 
 void MainWindow::on_btnClose_clicked() {
-    if (m_launcher.isRunning() &&
-        !MessageDialog(this).question(
-            QStringLiteral("退出"),
-            QStringLiteral(
-                "服务器正在运行，建议先停止服务器后再退出。\r\n是否强制退出（可能损坏地图数据）？"))) {
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_closing) {
+        event->ignore();
         return;
     }
-    close();
+    if (m_launcher.isRunning()) {
+        m_closing = true;
+        const bool quit = MessageDialog(this).question(
+            QStringLiteral("退出"),
+            QStringLiteral(
+                "服务器正在运行，建议先停止服务器后再退出。\r\n是否强制退出（可能损坏地图数据）？"));
+        // The server is never killed mid-write by a close: it stops, saving
+        // its world, while the window waits.
+        if (quit && m_launcher.isRunning()) {
+            ui->tabConsole->launcherStop();
+        }
+        m_closing = false;
+        if (!quit) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::on_btnMinimize_clicked() {
@@ -438,6 +459,11 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
     m_mover.releaseEvent();
     QMainWindow::mouseReleaseEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    ShadowFrame::apply(this, Compositing::isActive());
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -75,6 +75,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     // A translucent frameless window is repainted whole after a restore.
     void changeEvent(QEvent* event) override;
+    // Without a compositing manager the window draws without its shadow
+    // margin (ShadowFrame), decided as it shows.
+    void showEvent(QShowEvent* event) override;
+    // Every close (the close button, the window manager, the desktop's
+    // logout) asks first while the game server runs, and on "是" stops it
+    // as the console page does before the window goes.
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void on_btnClose_clicked();
@@ -138,4 +145,7 @@ private:
     qk::core::String m_styleSheet;
     int m_tickTimer = 0;
     WindowMover m_mover;
+    // A close is being asked about or the server being stopped for it:
+    // another close meanwhile is refused.
+    bool m_closing = false;
 };

@@ -6,6 +6,7 @@
 
 #include "core/Boolean.h"
 #include "core/lang/Thread.h"
+#include "net/socket/IpAddress.h"
 #include "ui/BanRules.h"
 #include "ui/BlackDialog.h"
 #include "ui/IPageHost.h"
@@ -106,7 +107,8 @@ void PlayerForm::onPlayerJoin(const String& name, const String& address) {
         m_mainWindow->gameForward().connections(connections);
         ipText = RelayedAddress::peerIp(address, ipText, connections);
     }
-    m_mainWindow->log(u"玩家进入: " + name + u", IP: " + ipText + u", 位置: " + m_ipLib->lookup(ipText));
+    m_mainWindow->log(u"玩家进入: " + name + u", IP: " + ipText + u", 位置: " +
+                      PlayerRow::locationOf(ipText, *m_ipLib));
     if (!PlayerLine::isPlausibleName(name)) {
         return;
     }
@@ -200,7 +202,9 @@ void PlayerForm::on_tabPlayer_customContextMenuRequested(const QPoint& pos) {
     const String ip = selectedIp();
     actBanIp->setVisible(!ip.isEmpty());
     actBanIp->setText(QStringLiteral("封禁: ") + toQString(ip));
-    actBanIpAB->setVisible(!ip.isEmpty());
+    // A range is a thing of dotted addresses; an IPv6 or local address is
+    // banned only as it stands.
+    actBanIpAB->setVisible(qk::net::IpAddress::isValid(ip));
     actBanIpAB->setText(QStringLiteral("封禁: ") + toQString(BanList::ipRange(ip)));
     const bool enabled = _setting(SettingValues::BAN_ENABLED_KEY);
     actBanEnabled->setText(enabled ? QStringLiteral("停用封禁功能") : QStringLiteral("启用封禁功能"));
@@ -237,7 +241,7 @@ void PlayerForm::_on_actBanIp_triggered() {
 
 void PlayerForm::_on_actBanIpAB_triggered() {
     const String ip = selectedIp();
-    if (ip.isEmpty()) {
+    if (!qk::net::IpAddress::isValid(ip)) {
         return;
     }
     const String value = BanList::ipRange(ip).toLower();

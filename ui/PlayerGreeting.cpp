@@ -1,6 +1,7 @@
 #include "ui/PlayerGreeting.h"
 
 #include "ui/FormatDuration.h"
+#include "ui/PlayerRow.h"
 #include "webtask/util/IpLib.h"
 
 using qk::core::String;
@@ -11,7 +12,7 @@ String PlayerGreeting::welcome(const String& name) {
 }
 
 Strings PlayerGreeting::lastSession(const webtask::Player& before, const webtask::IpLib& ipLib) {
-    const String ip = before.ip.toString();
+    const String ip = before.address();
     Strings lines;
     lines.append(String(u"- 上次登录提示"));
     lines.append(u"- 进入: " + before.login_time.toString());
@@ -19,6 +20,6 @@ Strings PlayerGreeting::lastSession(const webtask::Player& before, const webtask
     lines.append(u"- 时长: " + formatDuration(before.logout_time.seconds() - before.login_time.seconds()));
     lines.append(u"- 累计: " + formatDuration(before.online_time));
     lines.append(u"- 地址: " + ip);
-    lines.append(u"- 位置: " + ipLib.lookup(ip));
+    lines.append(u"- 位置: " + PlayerRow::locationOf(ip, ipLib));
     return lines;
 }

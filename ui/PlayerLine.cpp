@@ -38,7 +38,7 @@ PlayerLine PlayerLine::parse(const String& line) {
 }
 
 bool PlayerLine::isPlausibleName(const String& name) {
-    if (name.isEmpty()) {
+    if (name.isEmpty() || name[0] == u'@') {
         return false;
     }
     for (int i = 0; i < name.length(); ++i) {

@@ -27,9 +27,11 @@ struct PlayerLine {
 
     // Whether a name can be a real player's. The name is the player's own
     // choice and reaches commands, files and the table: one with a control
-    // unit could split a command, and one with a blank or "<" is a chat line
-    // that imitates a join (real names hold neither). The empty name is no
-    // name either. Such lines are logged and nothing else.
+    // unit could split a command, one that begins with "@" is a target
+    // selector of the server ("@a": everyone), and one with a blank or "<"
+    // is a chat line that imitates a join (real names hold none of these).
+    // The empty name is no name either. Such lines are logged and nothing
+    // else.
     static bool isPlausibleName(const qk::core::String& name);
 
     // The host part of an address as printed: the text in the brackets of

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/lang/Thread.h"
-#include "net/socket/IpAddress.h"
 
 using qk::core::DateTime;
 using qk::core::String;
@@ -49,7 +48,7 @@ PlayerRoster::Arrival PlayerRoster::arrive(const String& name, const String& ipT
     if (arrival.index < 0) {
         Player player;
         player.name = name;
-        player.ip = qk::net::IpAddress(ipText);
+        player.setAddress(ipText);
         player.create_time = _now();
         player.login_time = player.create_time;
         m_players.append(player);
@@ -77,7 +76,7 @@ void PlayerRoster::admit(int index, const String& ipText) {
         // The last leave lies ahead of the clock: it cannot stand.
         player.logout_time = DateTime(player.login_time.seconds() - 1);
     }
-    player.ip = qk::net::IpAddress(ipText);
+    player.setAddress(ipText);
     _save(player);
 }
 

@@ -46,7 +46,7 @@ public:
     int indexOf(const qk::core::String& name) const;
 
     // Finds the record of the name or appends a new one (created and logged
-    // in now, never logged out, no play time, ip of ipText).
+    // in now, never logged out, no play time, the address ipText).
     Arrival arrive(const qk::core::String& name, const qk::core::String& ipText);
     // Marks the record online (waiting for the clock to pass its last
     // leave, at most REJOIN_WAIT_MS), stores the address and saves.

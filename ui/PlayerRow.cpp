@@ -1,5 +1,6 @@
 #include "ui/PlayerRow.h"
 
+#include "net/socket/IpAddress.h"
 #include "ui/FormatDuration.h"
 #include "ui/PlayerRoster.h"
 #include "webtask/util/IpLib.h"
@@ -12,12 +13,16 @@ PlayerRow PlayerRow::of(const webtask::Player& player, const webtask::IpLib& ipL
     if (PlayerRoster::isOnline(player)) {
         row.status = u"在线";
     }
-    row.ip = player.ip.toString();
-    row.location = ipLib.lookup(row.ip);
+    row.ip = player.address();
+    row.location = locationOf(row.ip, ipLib);
     row.playTime = formatDuration(player.online_time);
     row.playTimeTip =
         u"最近登录：" + player.login_time.toString() + u"\r\n最近退出：" + player.logout_time.toString();
     return row;
+}
+
+String PlayerRow::locationOf(const String& address, const webtask::IpLib& ipLib) {
+    return qk::net::IpAddress::isValid(address) ? ipLib.lookup(address) : String();
 }
 
 const String& PlayerRow::column(int index) const {

@@ -22,5 +22,9 @@ struct PlayerRow {
     qk::core::String playTimeTip;
 
     static PlayerRow of(const webtask::Player& player, const webtask::IpLib& ipLib);
+    // The location of an address as the players page shows it: the table's
+    // for a dotted IPv4 address, none for any other text (IPv6, a local
+    // connection), which the table would answer with a neighbour's.
+    static qk::core::String locationOf(const qk::core::String& address, const webtask::IpLib& ipLib);
     const qk::core::String& column(int index) const;
 };

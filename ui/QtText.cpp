@@ -1,7 +1,9 @@
 #include "ui/QtText.h"
 
 QString toQString(const qk::core::String& text) {
-    return QString::fromUtf16(text.data(), text.length());
+    // Not QString::fromUtf16, which takes a leading U+FEFF or U+FFFE for a
+    // byte-order mark (dropping it, or swapping every unit after it).
+    return QString(reinterpret_cast<const QChar*>(text.data()), text.length());
 }
 
 qk::core::String fromQString(const QString& text) {

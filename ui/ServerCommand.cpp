@@ -11,15 +11,19 @@ bool ServerCommand::isSafeArgument(const String& text) {
     return true;
 }
 
+bool ServerCommand::isSafeName(const String& name) {
+    return isSafeArgument(name) && (name.isEmpty() || name[0] != u'@');
+}
+
 String ServerCommand::tell(const String& name, const String& message) {
-    if (!isSafeArgument(name) || !isSafeArgument(message)) {
+    if (!isSafeName(name) || !isSafeArgument(message)) {
         return String();
     }
     return u"tell " + name + u" " + message;
 }
 
 String ServerCommand::kick(const String& name) {
-    if (!isSafeArgument(name)) {
+    if (!isSafeName(name)) {
         return String();
     }
     return u"kick " + name;

@@ -92,6 +92,7 @@ bool Process::start(const ProcessStartInfo& info) {
     if (info.workingDirectory.length() > 0) {
         request.workingDirectory = Path::toNativeFolder(info.workingDirectory);
     }
+    request.endWithParent = info.endWithParent;
 
     int pid = platform::spawnProcess(request);
     if (pid < 0) {
@@ -139,6 +140,13 @@ void Process::kill() {
     _poll();
     if (m_record && !m_record->reaped) {
         platform::killChild(m_record->pid);
+    }
+}
+
+void Process::requestEnd() {
+    _poll();
+    if (m_record && !m_record->reaped) {
+        platform::requestChildEnd(m_record->pid);
     }
 }
 

@@ -41,6 +41,9 @@ public:
     int exitCode();
     // SIGKILL while the child has not been reaped; neither waits nor lets go.
     void kill();
+    // SIGTERM while the child has not been reaped: asks it to end (a Java
+    // program runs its shutdown hooks); neither waits nor lets go.
+    void requestEnd();
     // Lets go of the child without ending it; a new start is possible.
     void closeHandles();
 

@@ -33,6 +33,9 @@ struct ProcessStartInfo {
     // list, unsplit (the first names the program): for callers whose arguments
     // hold outside text that must not be split or unquoted.
     Array<String> arguments;
+    // The child is asked to end (SIGTERM) when this process ends, however it
+    // ends: for a child that must never run on unseen once we are gone.
+    bool endWithParent = false;
 };
 
 } // namespace qk::core

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/platform/LocalTime.h"
+#include "core/platform/SignalStack.h"
 
 namespace qk::core::platform {
 
@@ -152,13 +153,12 @@ bool installCrashReport(const std::string& logPath, const std::string& programPa
     }
     g_offsetWest = standardOffsetWest();
     // An overflowed stack can still report: the handler has a stack of its
-    // own, kept for the life of the process.
-    // SIGSTKSZ is a run-time value on current C libraries.
-    static const std::size_t stackBytes = SIGSTKSZ > 65536 ? SIGSTKSZ : 65536;
-    static char* alternateStack = new char[stackBytes];
+    // own, on this thread kept for the life of the process (the threads that
+    // startDetachedThread makes hold theirs).
+    static char* alternateStack = new char[SignalStack::bytes()];
     stack_t stack = {};
     stack.ss_sp = alternateStack;
-    stack.ss_size = stackBytes;
+    stack.ss_size = SignalStack::bytes();
     bool ok = ::sigaltstack(&stack, nullptr) == 0;
     for (int signal : CRASH_SIGNALS) {
         struct sigaction action = {};

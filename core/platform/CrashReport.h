@@ -16,8 +16,9 @@ namespace qk::core::platform {
 // each line ended by "\r\n" and the block by an empty line; then the signal's
 // default action ends the process. The handler uses only async-signal-safe
 // calls: the paths and the zone's offset are taken here, at installation.
-// Install once from the main thread; false when a handler or the alternate
-// stack cannot be set.
+// Install once from the main thread (every thread that startDetachedThread
+// makes has an alternate stack of its own); false when a handler or the main
+// thread's alternate stack cannot be set.
 bool installCrashReport(const std::string& logPath, const std::string& programPath);
 
 // The report block for a signal at an address, at seconds since 1970 (UTC)

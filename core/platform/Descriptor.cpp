@@ -68,6 +68,17 @@ bool writeAll(int fd, const void* data, int n) {
         data, n, [fd](const char* p, int left, int) { return ::write(fd, p, static_cast<size_t>(left)); });
 }
 
+bool flushToDisk(int fd) {
+    for (;;) {
+        if (::fsync(fd) == 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 int readAt(int fd, void* buffer, int n, long long offset) {
     char* p = static_cast<char*>(buffer);
     int total = 0;

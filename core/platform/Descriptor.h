@@ -27,6 +27,10 @@ int readAt(int fd, void* buffer, int n, long long offset);
 // All n bytes at offset; false on any error or when the disk takes fewer.
 bool writeAt(int fd, const void* data, int n, long long offset);
 
+// fsync: what was written to the file is on the disk, so a power cut cannot
+// leave it empty or cut short; false on failure.
+bool flushToDisk(int fd);
+
 // 1 when a read would not block (bytes wait, or the writer has gone: a reader
 // then sees the end), 0 when nothing waits, -1 on error. Never blocks.
 int pollReadable(int fd);

@@ -4,7 +4,27 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "core/platform/SignalStack.h"
+
 namespace qk::core::platform {
+
+namespace {
+
+struct Start {
+    void* (*entry)(void*);
+    void* argument;
+};
+
+void* _run(void* object) {
+    const Start start = *static_cast<Start*>(object);
+    delete static_cast<Start*>(object);
+    // A crash on this thread, a stack overflow too, is reported like one on
+    // the main thread.
+    const SignalStack stack;
+    return start.entry(start.argument);
+}
+
+} // namespace
 
 bool startDetachedThread(void* (*entry)(void*), void* argument) {
     pthread_attr_t attr;
@@ -12,9 +32,13 @@ bool startDetachedThread(void* (*entry)(void*), void* argument) {
         return false;
     }
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    auto* start = new Start{entry, argument};
     pthread_t id;
-    int rc = pthread_create(&id, &attr, entry, argument);
+    int rc = pthread_create(&id, &attr, &_run, start);
     pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete start;
+    }
     return rc == 0;
 }
 

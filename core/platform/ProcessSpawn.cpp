@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -15,6 +14,8 @@
 
 #include "core/platform/Descriptor.h"
 #include "core/platform/Environment.h"
+#include "core/platform/NativeThread.h"
+#include "core/platform/ParentDeathSpawn.h"
 #include "core/platform/ProcessExit.h"
 
 extern char** environ;
@@ -84,7 +85,7 @@ Reaper& _reaper() {
     return *reaper;
 }
 
-void _reapLoop() {
+void* _reapLoop(void*) {
     Reaper& reaper = _reaper();
     std::unique_lock<std::mutex> guard(reaper.lock);
     for (;;) {
@@ -98,7 +99,7 @@ void _reapLoop() {
         }
         if (reaper.children.empty()) {
             reaper.running = false;
-            return;
+            return nullptr;
         }
         guard.unlock();
         std::this_thread::sleep_for(REAP_INTERVAL);
@@ -187,16 +188,19 @@ int spawnProcess(const SpawnRequest& request) {
     if (program.empty()) {
         return -1;
     }
-    SpawnSetup setup;
-    if (!setup.build(request)) {
-        return -1;
-    }
     std::vector<char*> argv;
     argv.reserve(request.arguments.size() + 1);
     for (const std::string& argument : request.arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    if (request.endWithParent) {
+        return spawnEndingWithUs(request, program, argv.data());
+    }
+    SpawnSetup setup;
+    if (!setup.build(request)) {
+        return -1;
+    }
     pid_t pid = -1;
     // glibc reports a failed chdir or exec in the child as the result here.
     int error =
@@ -236,6 +240,10 @@ bool killChild(int pid) {
     return pid > 0 && ::kill(pid, SIGKILL) == 0;
 }
 
+bool requestChildEnd(int pid) {
+    return pid > 0 && ::kill(pid, SIGTERM) == 0;
+}
+
 int runInForkedChild(const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child < 0) {
@@ -264,13 +272,9 @@ void adoptChild(int pid) {
     if (reaper.running) {
         return;
     }
-    try {
-        std::thread(_reapLoop).detach();
-        reaper.running = true;
-    } catch (const std::system_error&) {
-        // No thread now; the child is reaped by the next hand-over that gets
-        // one, since every loop looks at the whole list.
-    }
+    // Without a thread now the child is reaped by the next hand-over that
+    // gets one, since every loop looks at the whole list.
+    reaper.running = startDetachedThread(&_reapLoop, nullptr);
 }
 
 } // namespace qk::core::platform

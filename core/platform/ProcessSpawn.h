@@ -24,6 +24,12 @@ struct SpawnRequest {
     // The child leads a session of its own (setsid): no controlling terminal,
     // so a hang-up of ours never reaches it.
     bool newSession = false;
+    // The child gets SIGTERM when this process ends, however it ends (a
+    // crash, a kill): the parent-death signal, set in the child before its
+    // program runs. The kernel sends it when the thread that made the child
+    // ends, so such children are made by one thread kept for the life of the
+    // process, whichever thread asks.
+    bool endWithParent = false;
 };
 
 // Starts the child with our environment, exactly the descriptors 0, 1 and 2,
@@ -43,6 +49,8 @@ int exitCodeOf(int status);
 
 // SIGKILL to a child that has not been reaped yet.
 bool killChild(int pid);
+// SIGTERM to a child that has not been reaped yet: asks it to end.
+bool requestChildEnd(int pid);
 
 // Runs body in a forked copy of this process and waits for it to end: the
 // child's exit code (what body returned), or -1 when no child could be made

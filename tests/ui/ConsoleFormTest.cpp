@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@
 namespace {
 
 using qk::test::ModalDriver;
+using qk::test::Sandbox;
 using qk::test::toCoreString;
 
 class ConsoleFormTest : public qk::test::ServerPageFixture {
@@ -334,8 +336,14 @@ TEST_F(ConsoleFormTest, AFloodShowsFiveHundredLinesAStepAndSaysHowManyWentUnseen
         int flood;
         int dropped;
     } cases[] = {{594, 100}, {494, 0}};
+    // Cutting is the view's alone: the line listeners (joins, leaves, bans)
+    // get every line, those the view dropped too.
+    std::vector<std::string> heard;
+    m_host->listeners().onOutputLine.append(
+        [&heard](const qk::core::String& line) { heard.push_back(qk::test::toUtf8(line)); });
     for (const auto& c : cases) {
         m_host->launcher().terminate();
+        heard.clear();
         useServer("flood_lines=" + std::to_string(c.flood) + "\n", "jre-" + std::to_string(c.flood));
         ASSERT_TRUE(m_page->launcherStart());
         // No events run meanwhile: the whole burst waits in the pipe.
@@ -351,6 +359,8 @@ TEST_F(ConsoleFormTest, AFloodShowsFiveHundredLinesAStepAndSaysHowManyWentUnseen
             << c.flood;
         // The step was one edit of the view, which still ends at its last line.
         EXPECT_EQ(screen()->verticalScrollBar()->value(), screen()->verticalScrollBar()->maximum());
+        ASSERT_EQ(heard.size(), static_cast<size_t>(6 + c.flood)) << c.flood;
+        EXPECT_NE(heard.back().find("]: flood line " + std::to_string(c.flood)), std::string::npos);
     }
 }
 
@@ -380,6 +390,43 @@ TEST_F(ConsoleFormTest, AServerThatEndsByItselfIsRestartedWhenAsked) {
     EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "stopped"), 2);
 }
 
+// A server that crashes at start is restarted twice, not without end, and
+// the restarts keep the logs of the crashes whatever "console.clear_log"
+// says; a start the user asks for counts afresh.
+TEST_F(ConsoleFormTest, ThreeCrashesWithinTenMinutesStopTheRestartsAndTheLogsStay) {
+    useServer("crash_after_ms=0\n");
+    set("console.restart_on_error", "true");
+    set("console.clear_log", "true");
+    serverFile("logs/latest.log", "before the user's start");
+    start();
+    EXPECT_FALSE(inServer("logs/latest.log"));
+    serverFile("logs/latest.log", "why it crashed");
+    const std::string gaveUp = "[控制台] 服务器10分钟内已意外停止3次, 不再自动重启, 请查看服务器日志";
+    ASSERT_TRUE(qk::test::waitForUi([&] {
+        m_page->tick();
+        return screenHas(gaveUp);
+    })) << serverStarts();
+    EXPECT_EQ(serverStarts(), 3);
+    EXPECT_TRUE(inServer("logs/latest.log"));
+    EXPECT_EQ(lines().back(), gaveUp);
+    // The view keeps the runs that crashed: one start the user asked for,
+    // two restarts.
+    const std::vector<std::string> shown = lines();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "[控制台] 正在启动..."), 3);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "[控制台] 服务器已停止"), 3);
+    EXPECT_TRUE(action("启动")->isEnabled());
+    m_page->tick();
+    EXPECT_EQ(serverStarts(), 3);
+
+    // The user starts it again: two more restarts.
+    start();
+    ASSERT_TRUE(qk::test::waitForUi([&] {
+        m_page->tick();
+        return serverStarts() == 6 && action("启动")->isEnabled();
+    })) << serverStarts();
+    EXPECT_EQ(lines().back(), gaveUp);
+}
+
 TEST_F(ConsoleFormTest, RestartStopsThenStarts) {
     useServer();
     start();
@@ -390,17 +437,63 @@ TEST_F(ConsoleFormTest, RestartStopsThenStarts) {
     EXPECT_EQ(lines().front(), "[控制台] 正在启动...");
 }
 
-// A server that ignores "stop" is killed once the wait is over.
-TEST_F(ConsoleFormTest, TheStopWaitIsBounded) {
-    useServer("ignore_stop=1\n");
+// A server that ignores "stop" is asked to end once the wait is over (its
+// shutdown hook saves the world), and killed only when that too goes
+// unanswered; the console says which ended it.
+TEST_F(ConsoleFormTest, AServerThatIgnoresStopIsAskedToEndThenKilled) {
+    const struct {
+        const char* settings;
+        const char* last;
+        bool killed;
+    } cases[] = {
+        {"ignore_stop=1\n", "[控制台] 服务器已在结束信号后停止, 请检查地图是否完整", false},
+        {"ignore_stop=1\nignore_term=1\n",
+         "[控制台] 服务器在结束信号后60秒内仍未停止, 已被强制终止, 地图可能已损坏, 请检查", true},
+    };
+    for (const auto& c : cases) {
+        m_host->launcher().terminate();
+        std::filesystem::remove(recordFile());
+        useServer(c.settings, std::string("jre-") + (c.killed ? "kill" : "term"));
+        start();
+        m_host->clearRecords();
+        m_events.clear();
+        // Time runs out for each wait while it runs; the window stays
+        // responsive meanwhile.
+        QTimer clock;
+        int pumped = 0;
+        QObject::connect(&clock, &QTimer::timeout, [&pumped] {
+            ++pumped;
+            qk::core::platform::advanceClocksForTesting(ConsoleForm::STOP_WAIT_MS);
+        });
+        clock.start(300);
+        const auto begin = std::chrono::steady_clock::now();
+        m_page->launcherStop();
+        clock.stop();
+        EXPECT_LT(qk::test::msSince(begin), 30000) << c.settings;
+        EXPECT_GE(pumped, c.killed ? 2 : 1) << c.settings;
+        EXPECT_FALSE(m_host->launcher().isRunning()) << c.settings;
+        // The server's own lines of its shutdown may come between the two.
+        const std::vector<std::string> shown = lines();
+        const auto asked = std::find(shown.begin(), shown.end(),
+                                     "[控制台] 服务器60秒内未停止, 已发送结束信号, 等待其保存地图...");
+        EXPECT_NE(asked, shown.end()) << c.settings;
+        EXPECT_EQ(shown.back(), c.last) << c.settings;
+        EXPECT_EQ(m_host->pendingTexts(), (std::vector<std::string>{"", "正在等待服务器保存地图并退出..."}));
+        EXPECT_NE(Sandbox::read(recordFile()).find("signal:TERM"), std::string::npos) << c.settings;
+        EXPECT_EQ(Sandbox::read(recordFile()).find("exit:143") != std::string::npos, !c.killed) << c.settings;
+        EXPECT_EQ(m_events, (std::vector<std::string>{"stopping", "stopped"}));
+    }
+}
+
+// A server that stops in time ends with the ordinary notice alone.
+TEST_F(ConsoleFormTest, AServerThatStopsInTimeIsNeitherSignalledNorKilled) {
+    useServer("stop_delay_ms=300\n");
     start();
-    // Time runs out for the wait while it runs.
-    QTimer::singleShot(300, [] { qk::core::platform::advanceClocksForTesting(ConsoleForm::STOP_WAIT_MS); });
-    const auto begin = std::chrono::steady_clock::now();
     m_page->launcherStop();
-    EXPECT_LT(qk::test::msSince(begin), 10000);
     EXPECT_FALSE(m_host->launcher().isRunning());
-    EXPECT_EQ(m_events.back(), "stopped");
+    EXPECT_EQ(lines().back().find("结束信号"), std::string::npos);
+    EXPECT_EQ(Sandbox::read(recordFile()).find("signal:"), std::string::npos);
+    EXPECT_NE(Sandbox::read(recordFile()).find("exit:0"), std::string::npos);
 }
 
 TEST_F(ConsoleFormTest, ClearLogDeletesTheServersLogsBeforeAStart) {

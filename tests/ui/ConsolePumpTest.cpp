@@ -64,8 +64,10 @@ TEST(ConsolePumpTest, AStepShowsFiveHundredAndDropsUpToTenThousand) {
         Lines lines;
         lines.add(c.waiting);
         std::vector<std::string> handled;
+        std::vector<std::string> passed;
         const ConsolePump::Step step = ConsolePump::run(
-            [&] { return lines.read(); }, [&](const String& line) { handled.push_back(toUtf8(line)); });
+            [&] { return lines.read(); }, [&](const String& line) { handled.push_back(toUtf8(line)); },
+            [&](const String& line) { passed.push_back(toUtf8(line)); });
         EXPECT_EQ(step.shown, c.shown) << c.waiting;
         EXPECT_EQ(static_cast<int>(handled.size()), c.shown) << c.waiting;
         EXPECT_EQ(step.flooded, c.flooded) << c.waiting;
@@ -74,6 +76,12 @@ TEST(ConsolePumpTest, AStepShowsFiveHundredAndDropsUpToTenThousand) {
         if (!handled.empty()) {
             EXPECT_EQ(handled.front(), "line 0");
             EXPECT_EQ(handled.back(), "line " + std::to_string(c.shown - 1));
+        }
+        // Every line the view dropped still went on, in order.
+        ASSERT_EQ(static_cast<int>(passed.size()), c.dropped) << c.waiting;
+        if (!passed.empty()) {
+            EXPECT_EQ(passed.front(), "line " + std::to_string(c.shown));
+            EXPECT_EQ(passed.back(), "line " + std::to_string(c.shown + c.dropped - 1));
         }
     }
 }
@@ -85,10 +93,10 @@ TEST(ConsolePumpTest, AnEmptyLineEndsTheStep) {
     lines.waiting = {"a", "b", "", "c"};
     std::vector<std::string> handled;
     auto handle = [&](const String& line) { handled.push_back(toUtf8(line)); };
-    ConsolePump::Step step = ConsolePump::run([&] { return lines.read(); }, handle);
+    ConsolePump::Step step = ConsolePump::run([&] { return lines.read(); }, handle, handle);
     EXPECT_EQ(step.shown, 2);
     EXPECT_FALSE(step.flooded);
-    step = ConsolePump::run([&] { return lines.read(); }, handle);
+    step = ConsolePump::run([&] { return lines.read(); }, handle, handle);
     EXPECT_EQ(step.shown, 1);
     EXPECT_EQ(handled, (std::vector<std::string>{"a", "b", "c"}));
 
@@ -97,7 +105,7 @@ TEST(ConsolePumpTest, AnEmptyLineEndsTheStep) {
     flood.add(ConsolePump::LINES_PER_STEP + 3);
     flood.waiting.push_back("");
     flood.add(5, "later ");
-    step = ConsolePump::run([&] { return flood.read(); }, [](const String&) {});
+    step = ConsolePump::run([&] { return flood.read(); }, [](const String&) {}, [](const String&) {});
     EXPECT_EQ(step.dropped, 3);
     EXPECT_EQ(flood.waiting.size(), 5u);
 }

@@ -343,6 +343,56 @@ TEST_F(LoginDialogTest, APasswordThatCannotBeProtectedIsNotRemembered) {
               std::string::npos);
 }
 
+// A key file cut short (empty after a power cut) no longer opens the
+// remembered password, so the dialog asks again; the next login makes a new
+// key and is remembered under it.
+TEST_F(LoginDialogTest, UnderABrokenKeyThePasswordIsAskedAgainAndTheNextLoginRemembersIt) {
+    setUserSetting("user.name", "demo");
+    setUserSetting("user.pwd", remembered("demo123"));
+    m_sandbox.writeAt(toUtf8(m_paths.PASSWORD_KEY_FILE), "", 0600);
+    m_api.merge("login", R"("msg":"")");
+    {
+        LoginDialog dialog(&host());
+        EXPECT_EQ(child<QLineEdit>(&dialog, "editUser")->text(), QStringLiteral("demo"));
+        EXPECT_TRUE(child<QLineEdit>(&dialog, "editPwd")->text().isEmpty());
+        EXPECT_EQ(run(dialog,
+                      [](QWidget* d) {
+                          child<QLineEdit>(d, "editPwd")->setText(QStringLiteral("demo123"));
+                          qk::test::clickChild(d, "btnLogin");
+                      }),
+                  QDialog::Accepted);
+    }
+    EXPECT_EQ(logins(), 1);
+    EXPECT_EQ(readBack(userSetting("user.pwd")), "demo123");
+    EXPECT_EQ(qk::test::Sandbox::read(toUtf8(m_paths.PASSWORD_KEY_FILE)).size(),
+              static_cast<size_t>(webtask::DataProtection::KEY_BYTES));
+    host().client().getApiClient().logout();
+    LoginDialog again(&host());
+    EXPECT_EQ(run(again), QDialog::Accepted);
+    EXPECT_EQ(logins(), 2);
+}
+
+// The password is remembered only with its name: a name that the settings
+// file refuses leaves the remembered pair as it was, never the old name
+// beside the new password.
+TEST_F(LoginDialogTest, APasswordIsRememberedOnlyWithItsName) {
+    setUserSetting("user.name", "demo");
+    setUserSetting("user.pwd", remembered("demo123"));
+    m_api.account("a{b", "other");
+    m_api.merge("login", R"("msg":"")");
+    {
+        // The fields as the user changed them before the remembered account
+        // logs in by itself.
+        LoginDialog dialog(&host());
+        child<QLineEdit>(&dialog, "editUser")->setText(QStringLiteral("a{b"));
+        child<QLineEdit>(&dialog, "editPwd")->setText(QStringLiteral("other"));
+        EXPECT_EQ(run(dialog), QDialog::Accepted);
+    }
+    EXPECT_EQ(m_api.requests().back().get("name"), "a{b");
+    EXPECT_EQ(userSetting("user.name"), "demo");
+    EXPECT_EQ(readBack(userSetting("user.pwd")), "demo123");
+}
+
 TEST_F(LoginDialogTest, TheLinksOpenTheSitesPagesThroughTheWindow) {
     LoginDialog dialog(&host());
     qk::test::clickChild(&dialog, "linkRegister");

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@
 #include "tests/ui/support/MainWindowAccess.h"
 #include "tests/ui/support/UiTestSupport.h"
 #include "tests/webtask/support/ApiStandIn.h"
+#include "tests/webtask/support/FakeJava.h"
 #include "tests/webtask/support/SandboxPaths.h"
+#include "ui/ConsoleForm.h"
 #include "ui/GuiCall.h"
 #include "ui/PendingDialog.h"
 #include "util/Properties.h"
@@ -558,34 +561,51 @@ TEST_F(MainWindowTest, LogoutActionAsksAndForgetsThePassword) {
     EXPECT_EQ(window().client().getUserProperties().get(String(u"user.name")), String(u"demo"));
 }
 
-// Closing while the game server runs asks first; "是" ends the server with
-// the window.
-TEST_F(MainWindowTest, CloseWhileTheServerRunsAsksFirst) {
-    MainWindow& w = window();
-    w.show();
-    // A shell that waits stands in for the server's Java.
-    w.launcher().setCommandPrefix(
-        String(u"/bin/sh -c 'sleep 60' server "),
-        {String(u"/bin/sh"), String(u"-c"), String(u"sleep 60"), String(u"server")});
-    ASSERT_TRUE(w.launcher().start(toCoreString(m_sandbox.file("server.jar")), String()));
-    ASSERT_TRUE(w.launcher().isRunning());
-    const int pid = w.launcher().pid();
-    for (bool yes : {false, true}) {
-        QString text;
-        ModalDriver answer([&](QWidget* dialog) {
-            text = dialog->findChild<QLabel*>(QStringLiteral("labelInfo"))->text();
-            qk::test::clickChild(dialog, yes ? "btn_1" : "btn_2");
-        });
-        child<QToolButton>("btnClose")->click();
-        ASSERT_TRUE(answer.fired());
-        EXPECT_EQ(
-            text,
-            QStringLiteral("服务器正在运行，建议先停止服务器后再退出。\n是否强制退出（可能损坏地图数据）？"));
-        EXPECT_EQ(w.isVisible(), !yes);
+// Every close while the game server runs asks first, the window manager's
+// (Alt+F4, the taskbar, the desktop's logout) as well as the close button's;
+// "是" stops the server as the console page does before the window goes.
+TEST_F(MainWindowTest, EveryCloseWhileTheServerRunsAsksFirstAndStopsTheServer) {
+    const std::string record = m_sandbox.file("record.txt");
+    setProgramSetting("java.path",
+                      qk::test::makeFakeJavaHome(m_sandbox.file("jre"), "record=" + record + "\nport=0\n"));
+    setProgramSetting("java.params.xmx", "256");
+    m_sandbox.writeAt(toUtf8(m_paths->SERVER_DIR) + "/server.jar", "jar");
+    const struct {
+        const char* how;
+        bool byButton;
+    } ways[] = {{"the close button", true}, {"the window manager", false}};
+    for (const auto& way : ways) {
+        m_window.reset();
+        std::filesystem::remove(record);
+        MainWindow& w = window();
+        w.show();
+        ASSERT_TRUE(w.findChild<ConsoleForm*>()->launcherStart()) << way.how;
+        const int pid = w.launcher().pid();
+        for (bool yes : {false, true}) {
+            QString text;
+            ModalDriver answer([&](QWidget* dialog) {
+                text = dialog->findChild<QLabel*>(QStringLiteral("labelInfo"))->text();
+                qk::test::clickChild(dialog, yes ? "btn_1" : "btn_2");
+            });
+            if (way.byButton) {
+                child<QToolButton>("btnClose")->click();
+            } else {
+                // What a close request of the window manager comes to.
+                w.close();
+            }
+            ASSERT_TRUE(answer.fired()) << way.how;
+            EXPECT_EQ(text,
+                      QStringLiteral(
+                          "服务器正在运行，建议先停止服务器后再退出。\n是否强制退出（可能损坏地图数据）？"));
+            EXPECT_EQ(w.isVisible(), !yes) << way.how;
+            EXPECT_EQ(w.launcher().isRunning(), !yes) << way.how;
+        }
+        // Stopped, not killed: the server read "stop" and saved.
+        const std::string recorded = qk::test::Sandbox::read(record);
+        EXPECT_NE(recorded.find("command:stop"), std::string::npos) << way.how << recorded;
+        EXPECT_NE(recorded.find("exit:0"), std::string::npos) << way.how << recorded;
+        EXPECT_TRUE(qk::test::waitFor([pid] { return ::kill(pid, 0) != 0; })) << way.how;
     }
-    m_window.reset();
-    // The killed child is collected in the background.
-    EXPECT_TRUE(qk::test::waitFor([pid] { return ::kill(pid, 0) != 0; })) << "the server outlived the window";
 }
 
 // The window's end logs the account out.

@@ -237,7 +237,8 @@ TEST_F(PlayerFormTest, ImplausibleNamesAreOnlyLogged) {
     set("console.ban.enabled", "true");
     m_sandbox.write("banned-players.txt", "*");
     page();
-    const std::vector<std::string> names = {"x\rop Evil", "<Bob> Steve", "Ste ve", std::string("a\x01", 2)};
+    const std::vector<std::string> names = {"x\rop Evil", "<Bob> Steve", "Ste ve", std::string("a\x01", 2),
+                                            "@a"};
     for (const std::string& name : names) {
         line(joinLine(name, "1.2.3.4:5"));
         line(leaveLine(name));
@@ -378,6 +379,43 @@ TEST_F(PlayerFormTest, KickAndBanFromTheMenu) {
     EXPECT_EQ(Sandbox::read(m_sandbox.file("banned-ips.txt")), "101.1.2.3\n101.1.*.*");
     // The ban actions do not kick; the kick was the menu's own.
     EXPECT_EQ(commandsAfter("x"), (std::vector<std::string>{"tell Steve - 欢迎您, Steve!", "kick steve"}));
+}
+
+// An address that is no IPv4 address (IPv6, a local connection) is kept,
+// listed, banned and matched as the text the server printed; an IP range
+// means nothing for it.
+TEST_F(PlayerFormTest, AddressesThatAreNotIpv4AreKeptListedBannedAndMatchedAsPrinted) {
+    startServer();
+    set("console.ban.enabled", "true");
+    page();
+    line(joinLine("Steve", "[::1]:5678"));
+    line(PREFIX + std::string("Alex[local:E:1234abcd] logged in with entity id 6 at (1.0, 64.0, 1.0)"));
+    EXPECT_EQ(m_host->logs()[0], "玩家进入: Steve, IP: ::1, 位置: ");
+    EXPECT_EQ(row(0)[0], "Steve");
+    EXPECT_EQ(row(0)[2], "::1");
+    EXPECT_EQ(row(1)[2], "local");
+    EXPECT_EQ(toUtf8(stored("Steve").address()), "::1");
+    const std::string file = Sandbox::read(toUtf8(m_paths.PLAYERS_DIR) + "/Steve.json");
+    EXPECT_NE(file.find("\"ip\":\"::1\""), std::string::npos) << file;
+
+    table()->setCurrentCell(0, 0);
+    contextMenu([](QMenu* menu) {
+        EXPECT_EQ(qk::test::visibleMenuTexts(menu),
+                  (std::vector<std::string>{"踢出: Steve", "-", "封禁: Steve", "封禁: ::1", "-",
+                                            "停用封禁功能", "管理封禁列表..."}));
+    });
+    {
+        ModalDriver yes([](QWidget* dialog) { qk::test::clickChild(dialog, "btn_1"); });
+        contextMenu([](QMenu* menu) { qk::test::chooseMenuAction(menu, "封禁: ::1"); });
+        EXPECT_TRUE(yes.fired());
+    }
+    EXPECT_EQ(Sandbox::read(m_sandbox.file("banned-ips.txt")), "::1");
+    EXPECT_EQ(m_host->pendingTexts().back(), "::1 已被封禁");
+
+    line(leaveLine("Steve"));
+    line(joinLine("Steve", "[::1]:5679"));
+    EXPECT_EQ(m_host->logs().back(), "该IP(::1)在封禁规则(::1)中，踢出对应玩家: Steve");
+    EXPECT_EQ(commandsAfter("done").back(), "kick Steve");
 }
 
 TEST_F(PlayerFormTest, TheBanSwitchAndTheListFromTheMenu) {

@@ -69,4 +69,19 @@ TEST_F(PlayerGreetingTest, TableRowOfAnOnlineAndAnOfflinePlayer) {
     }
 }
 
+// An address the server printed as no IPv4 address is shown as printed,
+// without a location (the table would give a neighbour's).
+TEST_F(PlayerGreetingTest, AnAddressThatIsNoIpv4HasNoLocation) {
+    for (const char* address : {"::1", "local"}) {
+        Player p = steve(1700000000, 1700003660, 0);
+        p.setAddress(toCoreString(address));
+        const PlayerRow row = PlayerRow::of(p, m_ipLib);
+        EXPECT_EQ(toUtf8(row.ip), address);
+        EXPECT_TRUE(row.location.isEmpty()) << address;
+        const std::vector<std::string> lines = toUtf8List(PlayerGreeting::lastSession(p, m_ipLib));
+        EXPECT_EQ(lines[5], std::string("- 地址: ") + address);
+        EXPECT_EQ(lines[6], "- 位置: ");
+    }
+}
+
 } // namespace

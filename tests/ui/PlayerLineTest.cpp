@@ -119,6 +119,11 @@ TEST(PlayerLineTest, PlausibleNames) {
         {std::string("a\x1f", 2), false},
         {std::string("a\x7f", 2), false},
         {std::string("a\tb", 3), false},
+        // Target selectors of the server.
+        {"@a", false},
+        {"@p", false},
+        {"@e[type=player]", false},
+        {"a@b", true},
     };
     for (const NameCase& c : cases) {
         EXPECT_EQ(PlayerLine::isPlausibleName(toCoreString(c.name)), c.plausible) << c.name;

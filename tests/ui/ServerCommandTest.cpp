@@ -13,7 +13,8 @@ using qk::test::toCoreString;
 using qk::test::toUtf8;
 
 // A name holding a line break would otherwise turn one "tell" into two
-// console commands, the second of the player's choosing.
+// console commands, the second of the player's choosing; a name that is a
+// target selector would reach every player.
 TEST(ServerCommandTest, NoLineBreakEverGetsInsideACommand) {
     struct Case {
         std::string name;
@@ -31,6 +32,10 @@ TEST(ServerCommandTest, NoLineBreakEverGetsInsideACommand) {
          "m", "", ""},
         {"a\x7f", "m", "", ""},
         {"", "m", "tell  m", "kick "},
+        // A target selector would reach every player.
+        {"@a", "- hi", "", ""},
+        {"@e[type=player]", "- hi", "", ""},
+        {"a@b", "- hi", "tell a@b - hi", "kick a@b"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(toUtf8(ServerCommand::tell(toCoreString(c.name), toCoreString(c.message))), c.tell)

@@ -115,6 +115,9 @@ TEST_F(SettingDialogTest, TheFormHasItsWidgetsInPlaceAndOpensOnTheFirstTab) {
     EXPECT_TRUE(child<QLineEdit>(d.get(), "lineEditJavaPath")->isReadOnly());
     EXPECT_EQ(child<QLineEdit>(d.get(), "lineEditJar")->placeholderText(), QStringLiteral("JAR核心文件"));
     EXPECT_EQ(child<QLineEdit>(d.get(), "lineEditJavaParams")->placeholderText(), QStringLiteral("无"));
+    // The runtime's program is "java" on this system.
+    EXPECT_EQ(child<QLineEdit>(d.get(), "lineEditJavaPath")->placeholderText(),
+              QStringLiteral("完整文件路径(java)"));
     EXPECT_EQ(child<QCheckBox>(d.get(), "checkBoxAutoConfirm")->text(),
               QStringLiteral("自动确认物品转换或删除(/fml confirm)"));
     EXPECT_TRUE(child<QPushButton>(d.get(), "btnOK")->isDefault() ||

@@ -29,7 +29,7 @@ bool PlayerRepository::load(const String& name, Player* out) {
         return false;
     }
     Player player;
-    player.ip = qk::net::IpAddress(Any::toString(object.value(String(u"ip"))));
+    player.setAddress(Any::toString(object.value(String(u"ip"))));
     player.create_time = RecordFolder::timeOf(object, u"create_time");
     player.login_time = RecordFolder::timeOf(object, u"login_time");
     player.logout_time = RecordFolder::timeOf(object, u"logout_time");

@@ -72,6 +72,10 @@ bool McServerLauncher::start(const String& jarPath, const String& jarParams) {
     info.redirectOutput = true;
     info.redirectError = true;
     info.workingDirectory = qk::core::Path::parent(jarPath);
+    // A server left running after a crash or kill of ours would hold its
+    // port and world with nothing to stop it: it is asked to end with us
+    // (its shutdown hook saves the world).
+    info.endWithParent = true;
 
     m_cachedPort = -1;
     m_process.closeHandles();
@@ -135,6 +139,10 @@ void McServerLauncher::terminate() {
     // The reaper collects the killed child.
     m_process.closeHandles();
     m_cachedPort = -1;
+}
+
+void McServerLauncher::requestEnd() {
+    m_process.requestEnd();
 }
 
 void McServerLauncher::closePipes() {

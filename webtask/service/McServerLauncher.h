@@ -17,9 +17,10 @@ namespace webtask {
 // Owns the game server's Java process: starts it hidden with its standard
 // streams on pipes, hands its console output over line by line, writes
 // console commands to it, tells whether it still runs, finds the TCP port it
-// listens on, and kills it when the launcher goes. No thread and no lock of
-// its own: GUI thread only (the console page's timers, the tick). Not
-// copyable.
+// listens on, and kills it when the launcher goes. The server is asked to
+// end (SIGTERM) when our process ends in any other way, so it never runs on
+// unseen. No thread and no lock of its own: GUI thread only (the console
+// page's timers, the tick). Not copyable.
 class McServerLauncher {
 public:
     // Bytes taken from the console pipe per line request.
@@ -65,6 +66,9 @@ public:
     int probeListenPort();
     // Kills the server when it runs (exit code 9); no zombie is left.
     void terminate();
+    // Asks a running server to end (SIGTERM: the Java server's shutdown hook
+    // saves the world, then it exits); does not wait.
+    void requestEnd();
     void closePipes();
     // The server's process id; -1 when none was started.
     int pid() const { return m_process.pid(); }

@@ -112,15 +112,33 @@ bool DataProtection::_createKey(unsigned char* key) const {
     {
         platform::OwnedDescriptor file(
             platform::openFile(temporary, platform::OPEN_CREATE_NEW, platform::ACCESS_WRITE, false));
-        // Private before the key goes in.
+        // Private before the key goes in; on the disk before it is moved in,
+        // so a power cut never leaves an empty key in place.
         written = file.isOpen() && platform::makePrivateFile(file.get()) &&
-                  platform::writeAll(file.get(), fresh.data(), KEY_BYTES);
+                  platform::writeAll(file.get(), fresh.data(), KEY_BYTES) &&
+                  platform::flushToDisk(file.get());
     }
-    const bool placed = written && platform::moveNoReplace(temporary, target);
-    if (!placed) {
+    if (!written) {
         platform::removeFile(temporary);
-        // Another process may have made the key first: its key is the one.
         return _readKey(key);
+    }
+    if (!platform::moveNoReplace(temporary, target)) {
+        // Another process may have made the key first: its key is the one.
+        if (_readKey(key)) {
+            platform::removeFile(temporary);
+            return true;
+        }
+        // The key in place is of no use (of the wrong size, cut short by a
+        // power cut, say); what it sealed cannot be opened anyway, so the new
+        // key takes its place. A folder there stays.
+        if (!platform::renameReplacing(temporary, target)) {
+            platform::removeFile(temporary);
+            return false;
+        }
+        // Whoever replaced it last holds the key that stays.
+        if (_readKey(key)) {
+            return true;
+        }
     }
     std::copy(fresh.data(), fresh.data() + KEY_BYTES, key);
     return true;

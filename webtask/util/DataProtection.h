@@ -26,7 +26,9 @@ public:
     explicit DataProtection(const qk::core::String& keyFile);
 
     // Seals data under the key, making the key file (mode 0600) when there is
-    // none. False, *blob untouched, when no key can be read or made.
+    // none or the one there is of no use (of the wrong size: what it sealed
+    // then no longer opens). False, *blob untouched, when no key can be read
+    // or made.
     bool protect(const qk::core::Binary& data, qk::core::Binary* blob) const;
     // True, with the data, only for a blob sealed under this key and not
     // altered since; *data is untouched otherwise.
@@ -39,7 +41,8 @@ private:
     // The key into key; false when the file is missing, unreadable or not
     // exactly KEY_BYTES long.
     bool _readKey(unsigned char* key) const;
-    // A new key written beside the key file and moved into place unless one
+    // A new key written beside the key file, flushed to the disk and moved
+    // into place, over a key file of no use too, unless a usable key
     // appeared meanwhile; then the key that is in place.
     bool _createKey(unsigned char* key) const;
 

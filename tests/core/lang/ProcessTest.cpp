@@ -460,3 +460,72 @@ TEST_F(ProcessTest, WriteToAChildThatEndedFailsWithoutKillingUs) {
 }
 
 } // namespace
+
+namespace {
+
+// A child that is to end with us is made another way (by the long-lived
+// thread that owns such children) but starts just as any other: its
+// arguments, folder, streams, descriptors and signals, and the same failures.
+TEST_F(ProcessTest, AChildThatEndsWithUsStartsAsAnyOther) {
+    ASSERT_EQ(mkdir(m_sandbox.file("sub").c_str(), 0755), 0);
+    const auto with = [](const std::string& commandLine) {
+        ProcessStartInfo info;
+        info.commandLine = toCoreString(commandLine);
+        info.endWithParent = true;
+        return info;
+    };
+    ProcessStartInfo inFolder = with("\"" + probe() + "\" cwd");
+    inFolder.workingDirectory = toCoreString(m_sandbox.file("sub"));
+    EXPECT_EQ(outputOf(inFolder), m_sandbox.file("sub") + "\n");
+    EXPECT_EQ(outputOf(with("\"" + probe() + "\" args \"a b\" \"\" c")), "<a b>\n<>\n<c>\n");
+    // A plain descriptor that a library left open stays ours.
+    const int plain = open("/dev/null", O_RDONLY);
+    ASSERT_GE(plain, 3);
+    EXPECT_EQ(outputOf(with("\"" + probe() + "\" fds")), "0\n1\n2\n");
+    close(plain);
+    const std::string report = outputOf(with("\"" + probe() + "\" signals"));
+    EXPECT_NE(report.find("SigIgn:\t0000000000000000"), std::string::npos) << report;
+    EXPECT_NE(report.find("SigBlk:\t0000000000000000"), std::string::npos) << report;
+
+    TestPipe input;
+    TestPipe output;
+    ProcessStartInfo echo = with("/bin/sh -c \"read line; echo got:$line; echo err 1>&2\"");
+    echo.redirectInput = true;
+    echo.stdInput = input.in.get();
+    echo.redirectOutput = true;
+    echo.stdOutput = output.out.get();
+    echo.redirectError = true;
+    echo.stdError = output.out.get();
+    Process process;
+    ASSERT_TRUE(process.start(echo));
+    input.in.reset();
+    output.out.reset();
+    EXPECT_TRUE(input.out->write(toCoreBinary("hello\n")));
+    EXPECT_EQ(drain(*output.in), "got:hello\nerr\n");
+    ASSERT_TRUE(ends(process));
+    EXPECT_EQ(process.exitCode(), 0);
+
+    for (const std::string& folder : {std::string(), m_sandbox.file("missing-folder")}) {
+        ProcessStartInfo failing = with(folder.empty() ? m_sandbox.file("missing-program") : "/bin/true");
+        failing.workingDirectory = toCoreString(folder);
+        Process refused;
+        EXPECT_FALSE(refused.start(failing)) << folder;
+        EXPECT_EQ(refused.pid(), -1);
+    }
+}
+
+// Asked to end, a child gets SIGTERM: one that handles it ends its own way.
+TEST_F(ProcessTest, ARequestToEndIsTheTerminationSignal) {
+    const std::string ready = m_sandbox.file("trapped");
+    Process process;
+    ASSERT_TRUE(process.start(toCoreString("/bin/sh -c \"trap 'exit 42' TERM; : > '" + ready +
+                                           "'; while :; do sleep 0.05; done\"")));
+    ASSERT_TRUE(qk::test::waitFor([&] { return access(ready.c_str(), F_OK) == 0; }));
+    process.requestEnd();
+    ASSERT_TRUE(ends(process));
+    EXPECT_EQ(process.exitCode(), 42);
+    // An ended child is not signalled again.
+    process.requestEnd();
+}
+
+} // namespace

@@ -1,11 +1,14 @@
 #include "core/platform/CrashReport.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/platform/NativeThread.h"
 #include "tests/support/TestSupport.h"
 
 namespace qk::core::platform {
@@ -73,6 +76,42 @@ TEST(CrashReportTest, SignalAppendsOneBlockThenTheProcessEnds) {
     EXPECT_NE(text.find("- File:   /opt/zolv/ZOLV\r\n- Line:   0\r\n- Report: Error Code:6, Error Address:"),
               std::string::npos);
     EXPECT_NE(text.find("- Report: Error Code:4, Error Address:"), std::string::npos);
+}
+
+// Never returns: each call takes another kilobyte of the stack. The depth
+// is read from memory, so the compiler can neither end nor flatten it.
+volatile int g_depthLimit = -1;
+int deeper(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == g_depthLimit) {
+        return frame[0];
+    }
+    return deeper(depth + 1) + frame[0];
+}
+
+void* overflowStack(void*) {
+    return reinterpret_cast<void*>(static_cast<long>(deeper(0)));
+}
+
+// A thread of ours that overflows its stack is reported too: the handler
+// runs on the thread's own alternate stack.
+TEST(CrashReportTest, AStackOverflowOffTheMainThreadIsReported) {
+    qk::test::Sandbox sandbox;
+    const std::string log = sandbox.file("assert.log");
+    ::setenv("QK_CRASH_TEST_OVERFLOW_LOG", log.c_str(), 0);
+    EXPECT_EXIT(
+        {
+            installCrashReport(::getenv("QK_CRASH_TEST_OVERFLOW_LOG"), "/opt/zolv/ZOLV");
+            startDetachedThread(&overflowStack, nullptr);
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    const std::string text = qk::test::Sandbox::read(log);
+    EXPECT_EQ(text.rfind("Program assert lunched.\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("- Report: Error Code:b, Error Address:"), std::string::npos) << text;
 }
 
 } // namespace

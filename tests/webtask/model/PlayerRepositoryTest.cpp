@@ -74,6 +74,34 @@ TEST_F(PlayerRepositoryTest, RecordSurvivesAReloadByteForByte) {
     EXPECT_EQ(Sandbox::read(file("玩家_1.json")), first);
 }
 
+// An address that is no IPv4 address is stored and read back as the text
+// the server printed; a dotted one as the address it is.
+TEST_F(PlayerRepositoryTest, AnAddressThatIsNoIpv4IsKeptAsItsText) {
+    const struct {
+        const char* address;
+        uint32_t ip;
+        const char* text;
+    } cases[] = {{"::1", 0, "::1"},
+                 {"2001:db8::7", 0, "2001:db8::7"},
+                 {"local", 0, "local"},
+                 {"1.2.3.4", 0x01020304, ""},
+                 {"0.0.0.0", 0, ""}};
+    for (const auto& c : cases) {
+        Player player = steve();
+        player.setAddress(toCoreString(c.address));
+        EXPECT_EQ(player.ip.value, c.ip) << c.address;
+        EXPECT_EQ(toUtf8(player.ipText), c.text) << c.address;
+        EXPECT_EQ(toUtf8(player.address()), c.address);
+        ASSERT_TRUE(m_store.save(String(u"Steve"), player));
+        EXPECT_NE(Sandbox::read(file("Steve.json")).find(std::string("\"ip\":\"") + c.address + "\""),
+                  std::string::npos)
+            << c.address;
+        Player loaded;
+        ASSERT_TRUE(m_store.load(String(u"Steve"), &loaded));
+        EXPECT_EQ(loaded, player) << c.address;
+    }
+}
+
 TEST_F(PlayerRepositoryTest, FileNameWinsOverTheNameMember) {
     m_sandbox.write("players/Alex.json", STEVE_FILE);
     Player loaded;

@@ -14,6 +14,7 @@
 #include "tests/support/TestText.h"
 #include "tests/webtask/support/ChildProcesses.h"
 #include "tests/webtask/support/FakeJava.h"
+#include "tests/webtask/support/InteractiveProgram.h"
 
 using qk::core::Array;
 using qk::core::String;
@@ -323,4 +324,57 @@ TEST_F(McServerLauncherTest, AFloodOfLinesArrivesWholeAndInOrder) {
         }
     }
     EXPECT_EQ(expected, 20001);
+}
+
+// A server asked to end runs its shutdown hook (the fake one records the
+// signal and saves), and one that ignores the request is still killed.
+TEST_F(McServerLauncherTest, ARequestToEndReachesTheServer) {
+    const struct {
+        const char* settings;
+        bool ends;
+    } cases[] = {{"ignore_stop=1\n", true}, {"ignore_term=1\n", false}};
+    for (const auto& c : cases) {
+        configure(c.settings);
+        McServerLauncher launcher(u"");
+        ASSERT_TRUE(startServer(&launcher));
+        readUntil(&launcher, READY);
+        launcher.requestEnd();
+        ASSERT_TRUE(qk::test::waitFor([&] { return recorded().find("signal:TERM") != std::string::npos; }))
+            << c.settings;
+        if (c.ends) {
+            EXPECT_TRUE(contains(readUntil(&launcher, "Saving worlds"), "Stopping server"));
+            EXPECT_TRUE(qk::test::waitFor([&] { return !launcher.isRunning(); }));
+            EXPECT_NE(recorded().find("exit:143"), std::string::npos);
+        } else {
+            EXPECT_TRUE(launcher.isRunning());
+            launcher.terminate();
+            EXPECT_FALSE(launcher.isRunning());
+        }
+        std::filesystem::remove(m_record);
+    }
+}
+
+// A program that ends without stopping its server (killed here) leaves no
+// server behind: the server is asked to end and saves its world. The host
+// starts it from a thread that has ended before the kill, so the request
+// must not belong to that thread.
+TEST_F(McServerLauncherTest, TheServerEndsWithTheProgram) {
+    configure("");
+    qk::test::InteractiveProgram host(qk::test::binaryDir() + "/webtask/service/tools/qk_launcher_host",
+                                      {m_java, m_jar});
+    ASSERT_TRUE(host.waitForOutput(" is hosted", 30000)) << host.out() << host.err();
+    const std::string out = host.out();
+    const size_t line = out.rfind('\n', out.find(" is hosted"));
+    const int server = std::stoi(out.substr(out.find("server ", line == std::string::npos ? 0 : line) + 7));
+    ASSERT_GT(server, 0);
+    // The starting thread's end sent nothing.
+    EXPECT_EQ(recorded().find("signal:"), std::string::npos) << recorded();
+    EXPECT_TRUE(qk::test::processAlive(server));
+
+    host.signal(SIGKILL);
+    EXPECT_NE(host.wait(30000), -1);
+    EXPECT_TRUE(qk::test::waitFor([&] { return recorded().find("exit:143") != std::string::npos; }))
+        << recorded();
+    EXPECT_NE(recorded().find("signal:TERM"), std::string::npos);
+    EXPECT_TRUE(qk::test::waitFor([&] { return !qk::test::processAlive(server); }));
 }

@@ -126,23 +126,38 @@ TEST_F(DataProtectionTest, ALostOrForeignKeyOpensNothing) {
     EXPECT_TRUE(protection().unprotect(fresh, &out));
 }
 
-// A key file of the wrong size or a folder in its place is never replaced:
-// protecting and opening fail.
-TEST_F(DataProtectionTest, AnUnusableKeyFileFailsInsteadOfBeingReplaced) {
+// A key file of the wrong size (empty after a power cut, say) is replaced
+// by a new key at the next protect: what the old one sealed stays closed,
+// what the new one seals opens. Opening replaces nothing. A folder in the
+// key's place stays, and protecting fails.
+TEST_F(DataProtectionTest, AKeyFileOfTheWrongSizeIsReplacedByANewKey) {
     const Binary blob = sealed("secret");
     const std::string good = qk::test::Sandbox::read(keyPath());
     for (const std::string& content : {good.substr(0, 31), good + "x", std::string()}) {
-        m_sandbox.write("password.key", content, 0600);
+        m_sandbox.write("password.key", content, 0644);
         Binary out = toCoreBinary("kept");
-        EXPECT_FALSE(protection().protect(toCoreBinary("a"), &out)) << content.size();
-        EXPECT_EQ(toBytes(out), "kept");
         EXPECT_FALSE(protection().unprotect(blob, &out)) << content.size();
+        EXPECT_EQ(toBytes(out), "kept");
         EXPECT_EQ(qk::test::Sandbox::read(keyPath()), content);
+
+        const Binary fresh = sealed("new");
+        const std::string key = qk::test::Sandbox::read(keyPath());
+        EXPECT_EQ(key.size(), static_cast<size_t>(DataProtection::KEY_BYTES)) << content.size();
+        EXPECT_NE(key, good);
+        struct stat info = {};
+        ASSERT_EQ(stat(keyPath().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << content.size();
+        ASSERT_TRUE(protection().unprotect(fresh, &out)) << content.size();
+        EXPECT_EQ(toBytes(out), "new");
+        EXPECT_FALSE(protection().unprotect(blob, &out));
+        // No temporary key stays beside it.
+        EXPECT_EQ(folderEntries(m_sandbox.path()), std::vector<std::string>{"password.key"});
     }
     ASSERT_EQ(unlink(keyPath().c_str()), 0);
     ASSERT_EQ(mkdir(keyPath().c_str(), 0700), 0);
     Binary out;
     EXPECT_FALSE(protection().protect(toCoreBinary("a"), &out));
+    EXPECT_EQ(folderEntries(m_sandbox.path()), std::vector<std::string>{"password.key"});
     // A key file in a folder that does not exist cannot be made.
     EXPECT_FALSE(
         DataProtection(toCoreString(m_sandbox.file("none/password.key"))).protect(toCoreBinary("a"), &out));

@@ -43,6 +43,10 @@
 //   crash_code=N           default 1
 //   ignore_stop=1          logs "stop" but goes on running
 //   stop_delay_ms=N        pause between "Stopping server" and the exit
+//   SIGTERM (as a Java server's shutdown hook): records "signal:TERM", logs
+//   "Stopping server" and "Saving worlds" and exits with 143, unless
+//   ignore_term=1          records the signal and goes on running
+//   term_delay_ms=N        pause between "Saving worlds" and that exit
 //   max_life_ms=N          exits with 3 after that long, so a test that dies
 //                          never leaves it behind; default 300000, 0: never
 //   record=PATH            appends to that file, per start: "arg:" and each
@@ -96,6 +100,11 @@ using Clock = std::chrono::steady_clock;
 
 std::map<std::string, std::string> g_settings;
 std::string g_record;
+volatile sig_atomic_t g_terminate = 0;
+
+void onTerminate(int) {
+    g_terminate = 1;
+}
 
 std::string setting(const std::string& key, const std::string& fallback) {
     auto found = g_settings.find(key);
@@ -304,6 +313,11 @@ bool Server::_listenSocket() {
 
 int Server::run() {
     signal(SIGPIPE, SIG_IGN);
+    // Without SA_RESTART: the poll below returns at once for the signal.
+    struct sigaction terminate {};
+    terminate.sa_handler = onTerminate;
+    sigemptyset(&terminate.sa_mask);
+    sigaction(SIGTERM, &terminate, nullptr);
     _log("Starting minecraft server version " + setting("version_name", "1.7.10"));
     _log("Loading properties");
     _log("Default game type: SURVIVAL");
@@ -326,6 +340,16 @@ int Server::run() {
         _log("flood line " + std::to_string(i + 1));
     }
     for (;;) {
+        if (g_terminate != 0) {
+            g_terminate = 0;
+            record("signal:TERM");
+            if (number("ignore_term", 0) == 0) {
+                _log("Stopping server");
+                _log("Saving worlds");
+                sleepMs(number("term_delay_ms", 0));
+                quit(143);
+            }
+        }
         Clock::time_point now = Clock::now();
         long long life = number("max_life_ms", 300000);
         if (life > 0 && now - m_started >= std::chrono::milliseconds(life)) {
