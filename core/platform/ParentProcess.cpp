@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/platform/Descriptor.h"
+#include "core/platform/FileSystem.h"
 
 namespace qk::core::platform {
 
@@ -30,12 +31,14 @@ ParentProcess::ParentProcess() : m_pid(static_cast<int>(::getppid())), m_pidfd(-
         return;
     }
     m_pidfd = _openProcess(m_pid);
+    m_executable = linkTarget("/proc/" + std::to_string(m_pid) + "/exe");
     // The parent may have ended between the two calls, and its id gone to
     // another process: only a parent that is still ours was the right one.
     if (m_pidfd >= 0 && static_cast<int>(::getppid()) != m_pid) {
         closeDescriptor(m_pidfd);
         m_pidfd = -1;
         m_pid = 1;
+        m_executable.clear();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace qk::core::platform {
 
 // The process that started this one, noted when the object is made, so that
@@ -20,12 +22,16 @@ public:
 
     // The noted parent's id; 1 or less when none was noted.
     int pid() const { return m_pid; }
+    // The program file the parent was running when noted; empty when none
+    // was noted or it cannot be read (another user's process).
+    const std::string& executable() const { return m_executable; }
     // Waits up to ms for the noted parent to end: true once it has, false
     // when it still runs after ms.
     bool waitForEnd(int ms);
 
 private:
     int m_pid;
+    std::string m_executable;
     // A process descriptor of the parent, readable once it has ended; -1
     // where the system has none to give.
     int m_pidfd;

@@ -41,6 +41,8 @@ protected:
 TEST_F(ParentProcessTest, OursIsTheProcessThatStartedUsAndItStillRuns) {
     ParentProcess parent;
     EXPECT_EQ(parent.pid(), static_cast<int>(getppid()));
+    EXPECT_EQ(parent.executable(),
+              std::filesystem::read_symlink("/proc/" + std::to_string(getppid()) + "/exe").string());
     EXPECT_FALSE(parent.waitForEnd(0));
     EXPECT_FALSE(parent.waitForEnd(50));
 }
@@ -51,13 +53,14 @@ TEST_F(ParentProcessTest, TheWaitEndsWhenTheParentHasEnded) {
     runScript("echo $$ > \"$1/shell\"; \"$0\" 60000 > \"$1/report\" & sleep 1; touch \"$1/gone\"");
     const std::string line = report();
     const std::string shell = qk::test::Sandbox::read(m_sandbox.file("shell"));
-    EXPECT_EQ(line, "parent=" + shell.substr(0, shell.find('\n')) + " ended\n");
+    EXPECT_EQ(line, "parent=" + shell.substr(0, shell.find('\n')) + " ended " +
+                        std::filesystem::canonical("/bin/sh").string() + "\n");
     EXPECT_TRUE(std::filesystem::exists(m_sandbox.file("gone")));
 }
 
 TEST_F(ParentProcessTest, AParentThatLivesOnIsReportedRunningAfterTheLimit) {
     runScript("\"$0\" 300 > \"$1/report\"; sleep 1");
-    EXPECT_NE(report().find(" running\n"), std::string::npos);
+    EXPECT_NE(report().find(" running /"), std::string::npos);
 }
 
 } // namespace
