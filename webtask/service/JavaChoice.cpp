@@ -1,5 +1,7 @@
 #include "webtask/service/JavaChoice.h"
 
+#include "core/Integer.h"
+
 namespace webtask {
 
 using qk::core::Array;
@@ -12,18 +14,8 @@ constexpr const char* X86_MACHINES[] = {"x86_64", "amd64", "i386", "i486", "i586
 
 // A run of decimal digits as a number; -1 for anything else.
 int _decimal(const String& text) {
-    if (text.isEmpty() || text.length() > 6) {
-        return -1;
-    }
-    int value = 0;
-    for (int i = 0; i < text.length(); ++i) {
-        const char16_t unit = text.data()[i];
-        if (unit < u'0' || unit > u'9') {
-            return -1;
-        }
-        value = value * 10 + (unit - u'0');
-    }
-    return value;
+    int value = -1;
+    return qk::core::Integer::parseDigits(text, &value) ? value : -1;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "webtask/service/ServerProperties.h"
 
 #include "core/File.h"
+#include "core/Integer.h"
 #include "core/Strings.h"
 
 namespace webtask {
@@ -18,18 +19,8 @@ bool _isBlank(char16_t unit) {
 
 // The port a value names; -1 for anything but 1 to 65535 in decimal.
 int _port(const String& value) {
-    if (value.isEmpty() || value.length() > 5) {
-        return -1;
-    }
-    int port = 0;
-    for (int i = 0; i < value.length(); ++i) {
-        const char16_t unit = value.data()[i];
-        if (unit < u'0' || unit > u'9') {
-            return -1;
-        }
-        port = port * 10 + (unit - u'0');
-    }
-    return port >= 1 && port <= MAX_PORT ? port : -1;
+    int port = -1;
+    return qk::core::Integer::parseDigits(value, &port) && port >= 1 && port <= MAX_PORT ? port : -1;
 }
 
 } // namespace

@@ -57,8 +57,9 @@ protected:
         return launcher->start(toCoreString(m_jar), u"");
     }
 
-    // Lines as they come, until one contains the text (or 10 s pass).
-    std::vector<std::string> readUntil(McServerLauncher* launcher, const std::string& wanted) {
+    // Lines as they come, until one contains the text (or the limit passes).
+    std::vector<std::string> readUntil(McServerLauncher* launcher, const std::string& wanted,
+                                       std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
         std::vector<std::string> lines;
         qk::test::waitFor(
             [&] {
@@ -70,7 +71,7 @@ protected:
                 }
                 return false;
             },
-            std::chrono::milliseconds(10000));
+            limit);
         return lines;
     }
 
@@ -451,17 +452,13 @@ TEST_F(McServerLauncherTest, QueuedCommandsReachAServerThatReadsAgainInOrder) {
     }
     EXPECT_GT(launcher.queuedInputBytes(), 0);
     std::vector<std::string> lines;
-    qk::test::waitFor(
-        [&] {
-            for (String line = launcher.readLine(); !line.isEmpty(); line = launcher.readLine()) {
-                const std::string text = toUtf8(line);
-                if (text.find("[Server] line ") != std::string::npos) {
-                    lines.push_back(text.substr(text.find("[Server] line ") + 14));
-                }
-            }
-            return static_cast<int>(lines.size()) >= count;
-        },
-        std::chrono::milliseconds(60000));
+    const std::string said = "[Server] line ";
+    for (const std::string& line :
+         readUntil(&launcher, said + std::to_string(count - 1) + " ", std::chrono::milliseconds(60000))) {
+        if (line.find(said) != std::string::npos) {
+            lines.push_back(line.substr(line.find(said) + said.size()));
+        }
+    }
     ASSERT_EQ(static_cast<int>(lines.size()), count);
     for (int i = 0; i < count; ++i) {
         EXPECT_EQ(lines[i], std::to_string(i) + " " + padding) << i;

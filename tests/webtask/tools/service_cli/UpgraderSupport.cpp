@@ -1,6 +1,7 @@
 #include "tests/webtask/tools/service_cli/UpgraderSupport.h"
 
 #include "core/File.h"
+#include "core/Integer.h"
 #include "core/Path.h"
 #include "tests/webtask/tools/service_cli/CliContext.h"
 #include "upgrader/ExitCode.h"
@@ -41,16 +42,10 @@ String UpgraderSupport::explained(const String& error) {
     if (at < 0) {
         return error;
     }
-    const String code = error.substring(at + String(CODE_TEXT).length(), error.length());
-    if (code.isEmpty() || code.length() > 4) {
-        return error;
-    }
     int value = 0;
-    for (int i = 0; i < code.length(); ++i) {
-        if (code[i] < u'0' || code[i] > u'9') {
-            return error;
-        }
-        value = value * 10 + (code[i] - u'0');
+    if (!core::Integer::parseDigits(error.substring(at + String(CODE_TEXT).length(), error.length()),
+                                    &value)) {
+        return error;
     }
     const char16_t* reason = upgrader::ExitCode::reason(value);
     return reason == nullptr ? error : error + u"（" + reason + u"）";
