@@ -24,6 +24,10 @@ public:
     static int parse(const String& text);
     // The low 32 bits of Long::parseHex: "FFFFFFFF" gives -1.
     static int parseHex(const String& text);
+    // A text of decimal digits alone, 1 to 9 of them (so every value fits):
+    // true with the value in *out; false, *out untouched, for anything else
+    // (empty, a sign, a blank, another character).
+    static bool parseDigits(const String& text, int* out);
 
     static constexpr int maxValue() { return 2147483647; }
     static constexpr int minValue() { return -2147483647 - 1; }

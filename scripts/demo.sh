@@ -20,7 +20,9 @@ resources=$work/resources
 rm -rf "$work"
 mkdir -p "$work/classes" "$resources/servers"
 
-javac -d "$work/classes" scripts/demo/DemoServer.java
+# Class files of Java 8, so that the demo runs on every runtime the program
+# takes (1.8 and later).
+javac --release 8 -d "$work/classes" scripts/demo/DemoServer.java
 printf 'Main-Class: DemoServer\n' > "$work/manifest.txt"
 jar cfm "$work/demo-server.jar" "$work/manifest.txt" -C "$work/classes" .
 

@@ -22,6 +22,33 @@ struct ExitCode {
     static constexpr int RUN_FAILED = 7;
     // compare: a file of the folder is missing or differs.
     static constexpr int UPDATE_AVAILABLE = 102;
+
+    // What a code stands for, in the words of the program's window; null
+    // for a code that is none of ours.
+    static constexpr const char16_t* reason(int code) {
+        switch (code) {
+        case OK:
+            return u"完成";
+        case BAD_COMMAND_LINE:
+            return u"命令行有误";
+        case CANCELLED:
+            return u"已取消";
+        case BAD_INPUT:
+            return u"下载列表或更新信息无法读取、格式有误或含有不安全的路径";
+        case DOWNLOAD_FAILED:
+            return u"文件下载失败";
+        case CHECKSUM_MISMATCH:
+            return u"文件的SHA-256校验值不符";
+        case WRITE_FAILED:
+            return u"文件无法写入或替换";
+        case RUN_FAILED:
+            return u"更新后的程序无法启动";
+        case UPDATE_AVAILABLE:
+            return u"有可用的更新";
+        default:
+            return nullptr;
+        }
+    }
 };
 
 } // namespace qk::upgrader

@@ -31,6 +31,7 @@ const char16_t* const STAGE_MANIFEST = u"正在获取更新信息…";
 const char16_t* const STAGE_COMPARE = u"正在检查文件…";
 const char16_t* const STAGE_DOWNLOAD = u"正在下载…";
 const char16_t* const STAGE_INSTALL = u"正在安装更新…";
+const char16_t* const STAGE_RESTART = u"正在等待程序退出…";
 
 } // namespace
 
@@ -206,6 +207,12 @@ int UpgraderJob::_transfer(const Array<DownloadTask>& tasks, bool installEach) {
 int UpgraderJob::_startProgram() {
     if (m_options.run.isEmpty()) {
         return ExitCode::OK;
+    }
+    if (m_callerWait) {
+        _setStage(STAGE_RESTART);
+        // After the limit the program starts all the same: at worst it finds
+        // the old one still closing, as it would without the wait.
+        m_callerWait(CALLER_WAIT_MS);
     }
     core::ProcessStartInfo info;
     info.arguments.append(m_options.run);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "core/Binary.h"
@@ -29,6 +30,15 @@ public:
     // Pause between two tries of the manifest.
     static constexpr int RETRY_PAUSE_MS = 1000;
     static constexpr int REQUEST_TIMEOUT_MS = 60000;
+    // How long the program to run waits for the caller to end: the main
+    // program holds its single-instance lock until it has closed (logout,
+    // tunnels stopped), and a copy started before then would only signal it
+    // and exit.
+    static constexpr int CALLER_WAIT_MS = 30000;
+
+    // Waits up to the milliseconds given for the process that started the
+    // upgrader to end.
+    using CallerWait = std::function<void(int limitMs)>;
 
     explicit UpgraderJob(const UpgraderOptions& options);
     ~UpgraderJob() override;
@@ -44,6 +54,10 @@ public:
     // The folder compare and upgrade work on: -dir, or the program's own.
     core::String folder() const;
 
+    // Called on run's thread before the program to run starts; none: it
+    // starts at once. Set before run.
+    void setCallerWait(CallerWait wait) { m_callerWait = std::move(wait); }
+
 private:
     int _compare();
     int _upgrade();
@@ -56,6 +70,7 @@ private:
     void _setStage(const core::String& stage);
 
     UpgraderOptions m_options;
+    CallerWait m_callerWait;
     std::atomic<bool> m_cancelled{false};
 
     mutable core::CriticalSection m_lock;

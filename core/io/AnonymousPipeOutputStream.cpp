@@ -22,6 +22,24 @@ bool AnonymousPipeOutputStream::write(const Binary& data) {
     return true;
 }
 
+bool AnonymousPipeOutputStream::setNonBlocking() {
+    return m_fd.isOpen() && platform::setNonBlocking(m_fd.get());
+}
+
+int AnonymousPipeOutputStream::writeSome(const char* data, int n) {
+    if (!m_fd.isOpen()) {
+        return -1;
+    }
+    if (n <= 0) {
+        return 0;
+    }
+    const int taken = platform::writeSome(m_fd.get(), data, n);
+    if (taken < 0) {
+        close();
+    }
+    return taken;
+}
+
 void AnonymousPipeOutputStream::flush() {}
 
 bool AnonymousPipeOutputStream::isOpen() const {

@@ -20,6 +20,14 @@ public:
     // False when closed (it stays closed) or when the write fails, which
     // closes the stream.
     bool write(const Binary& data) override;
+    // From now on the pipe never makes a write wait: write is then not for
+    // this stream (a full pipe would fail it), writeSome is. False when
+    // closed or the mode cannot be set.
+    bool setNonBlocking();
+    // As many of the n bytes as the pipe takes now: the count (0 when it is
+    // full or n is 0), or -1 when closed or the write fails (the reader has
+    // gone), which closes the stream.
+    int writeSome(const char* data, int n);
     // Nothing is buffered here.
     void flush() override;
     bool isOpen() const;

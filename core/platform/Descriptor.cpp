@@ -79,6 +79,26 @@ bool flushToDisk(int fd) {
     }
 }
 
+bool setNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ((flags & O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0);
+}
+
+int writeSome(int fd, const void* data, int n) {
+    for (;;) {
+        const ssize_t taken = ::write(fd, data, static_cast<size_t>(n));
+        if (taken >= 0) {
+            return static_cast<int>(taken);
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
 int readAt(int fd, void* buffer, int n, long long offset) {
     char* p = static_cast<char*>(buffer);
     int total = 0;

@@ -20,6 +20,15 @@ int readSome(int fd, void* buffer, int n);
 // EPIPE included.
 bool writeAll(int fd, const void* data, int n);
 
+// Puts fd into non-blocking mode (O_NONBLOCK on its open file, which another
+// process's end of the same pipe does not share); false on error.
+bool setNonBlocking(int fd);
+
+// One write of at most n bytes that never waits on a descriptor in
+// non-blocking mode: the count taken, 0 when the descriptor takes nothing now
+// (a full pipe), -1 on error (EPIPE: the reader has gone).
+int writeSome(int fd, const void* data, int n);
+
 // Up to n bytes at offset, continuing after short reads until n or the end of
 // the file: the count read, -1 on error. The descriptor's own offset is unused.
 int readAt(int fd, void* buffer, int n, long long offset);

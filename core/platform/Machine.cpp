@@ -1,6 +1,7 @@
 #include "core/platform/Machine.h"
 
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace qk::core::platform {
 
@@ -10,6 +11,15 @@ std::string machineName() {
         return std::string();
     }
     return std::string(name.machine);
+}
+
+long long physicalMemoryBytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return 0;
+    }
+    return static_cast<long long>(pages) * pageSize;
 }
 
 } // namespace qk::core::platform

@@ -9,4 +9,8 @@ namespace qk::core::platform {
 // empty when it cannot be read. Any thread may call.
 std::string machineName();
 
+// The machine's physical memory in bytes; 0 when it cannot be read. Any
+// thread may call.
+long long physicalMemoryBytes();
+
 } // namespace qk::core::platform

@@ -125,6 +125,21 @@ TEST(IntegerTest, ParseHexReadsOnlyTheTrailingDigits) {
 }
 
 // Round trips through the text forms for values across the range.
+TEST(IntegerTest, ParseDigitsTakesOnlyAWholeRunOfDigits) {
+    const std::pair<const char16_t*, int> good[] = {
+        {u"0", 0}, {u"7", 7}, {u"0042", 42}, {u"25565", 25565}, {u"999999999", 999999999}};
+    for (const auto& [text, value] : good) {
+        int out = -5;
+        EXPECT_TRUE(Integer::parseDigits(String(text), &out));
+        EXPECT_EQ(out, value);
+    }
+    for (const char16_t* text : {u"", u"-1", u"+1", u" 1", u"1 ", u"1.5", u"12a", u"1000000000", u"\uFF11"}) {
+        int out = -5;
+        EXPECT_FALSE(Integer::parseDigits(String(text), &out));
+        EXPECT_EQ(out, -5);
+    }
+}
+
 TEST(IntegerTest, RoundTrips) {
     for (long long v : {0LL, 1LL, -1LL, 9LL, 10LL, -10LL, 123456789LL, -987654321012LL, Long::maxValue(),
                         Long::minValue()}) {

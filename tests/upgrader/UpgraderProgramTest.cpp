@@ -181,6 +181,31 @@ TEST_F(UpgraderProgramTest, UpgradeReplacesTheFilesThatDifferAndStartsTheProgram
     EXPECT_EQ(run(compare(url, app())), ExitCode::OK) << m_stderr;
 }
 
+// The main program lives on for 3 s after starting the upgrader (while it
+// closes): its restarted copy starts only once the old one has ended. A
+// caller that is not the program to run (this test, waiting for the
+// upgrader's exit code) is not waited for.
+TEST_F(UpgraderProgramTest, TheRestartedProgramStartsOnlyAfterTheCallerHasEnded) {
+    const std::string url = publish({{"ZOLV", "new build", "755"}});
+    const std::string report = m_sandbox.file("report");
+    std::vector<std::string> arguments = {PROGRAM};
+    for (const std::string& argument : upgrade(url, app(), "")) {
+        if (argument.rfind("-run=", 0) != 0) {
+            arguments.push_back(argument);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> env = environment();
+    env.emplace_back("QK_CALLER_ENDED", m_sandbox.file("caller ended"));
+    env.emplace_back("QK_CALLER_REPORT", report);
+    const qk::test::ProgramRun caller = qk::test::runProgram(
+        qk::test::binaryDir() + "/upgrader/tools/qk_upgrade_caller", arguments, env, RUN_LIMIT_MS);
+    EXPECT_EQ(caller.exitCode, 0) << caller.err;
+    ASSERT_TRUE(qk::test::waitFor([&] { return content(report).find('\n') != std::string::npos; },
+                                  std::chrono::seconds(60)));
+    EXPECT_EQ(content(report), "after\n");
+    EXPECT_EQ(content(app() + "/ZOLV"), "new build");
+}
+
 TEST_F(UpgraderProgramTest, UpgradeCreatesAMissingFolder) {
     const std::string url = publish({{"ZOLV", "new", "755"}});
     ASSERT_EQ(run(upgrade(url, m_sandbox.file("fresh/dir"), "")), ExitCode::OK) << m_stderr;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
 #include <QString>
@@ -15,6 +16,8 @@
 #include "core/String.h"
 #include "core/lang/Thread.h"
 #include "core/platform/Environment.h"
+#include "core/platform/FileSystem.h"
+#include "core/platform/ParentProcess.h"
 #include "core/platform/ProcessInit.h"
 #include "core/platform/StopSignals.h"
 #include "net/socket/NetworkInit.h"
@@ -106,6 +109,8 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 } // namespace
 
 int main(int argc, char** argv) {
+    // Noted first: the caller of an upgrade may end at any moment from now.
+    qk::core::platform::ParentProcess caller;
     qk::core::platform::initProcess();
     // Before any thread exists, so that every thread inherits the mask.
     qk::core::platform::blockStopSignals();
@@ -120,6 +125,13 @@ int main(int argc, char** argv) {
         return ExitCode::BAD_COMMAND_LINE;
     }
     UpgraderJob job(options);
+    // The program restarted after an upgrade finds its old self still
+    // closing, and holding the single-instance lock, unless it waits. Any
+    // other caller may be waiting for us: no wait for that one.
+    const std::string run = qk::core::platform::realPath(qk::core::Path::toNative(options.run));
+    if (!run.empty() && run == caller.executable()) {
+        job.setCallerWait([&caller](int limitMs) { caller.waitForEnd(limitMs); });
+    }
     StopWatcher watcher(&job);
     // The update check runs hidden behind the main program's own waiting
     // dialog: no window of ours.

@@ -1,11 +1,16 @@
 #include "webtask/service/JavaInstallService.h"
 
+#include <algorithm>
+#include <climits>
+#include <utility>
+
 #include "core/Any.h"
 #include "core/Assert.h"
 #include "core/Directory.h"
 #include "core/File.h"
 #include "core/Integer.h"
 #include "core/Path.h"
+#include "core/platform/Machine.h"
 #include "net/URL.h"
 #include "util/Properties.h"
 #include "webtask/service/Client.h"
@@ -48,7 +53,18 @@ String _probe(const String& javaExe, const String& option) {
 
 } // namespace
 
-JavaInstallService::JavaInstallService(IContext* context) : m_context(context) {
+JavaInstallService::Machine JavaInstallService::Machine::current() {
+    Machine machine;
+    machine.systemHomes = &JavaInstallService::registryHomes;
+    machine.architecture = qk::core::platform::machineName();
+    machine.memoryMb = qk::core::platform::physicalMemoryBytes() / (1024 * 1024);
+    return machine;
+}
+
+JavaInstallService::JavaInstallService(IContext* context) : JavaInstallService(context, Machine::current()) {}
+
+JavaInstallService::JavaInstallService(IContext* context, Machine machine)
+    : m_context(context), m_machine(std::move(machine)) {
     QK_ASSERT(m_context);
 }
 
@@ -88,12 +104,18 @@ bool JavaInstallService::ensureJava(const Array<String>& accepted, String* home)
         m_error = u"可接受的JRE版本列表为空，请检查配置！";
         return false;
     }
-    const String found = findHome(accepted);
-    if (!found.isEmpty()) {
+    const Array<String> system = m_machine.systemHomes ? m_machine.systemHomes() : Array<String>();
+    const JavaChoice::Decision decision =
+        JavaChoice::decide(m_machine.architecture, accepted, _runtimes(accepted, system, installedHomes()));
+    if (decision.kind == JavaChoice::Kind::FOUND) {
         if (home != nullptr) {
-            *home = found;
+            *home = decision.home;
         }
         return true;
+    }
+    if (decision.kind == JavaChoice::Kind::UNAVAILABLE) {
+        m_error = NO_RUNTIME_TEXT;
+        return false;
     }
     const String& version = accepted[0];
     if (!download(version) || !install(version)) {
@@ -112,29 +134,30 @@ bool JavaInstallService::ensureJava(const Array<String>& accepted, String* home)
 }
 
 String JavaInstallService::findHome(const Array<String>& accepted) {
-    return findHome(accepted, registryHomes(), installedHomes());
+    const Array<String> system = m_machine.systemHomes ? m_machine.systemHomes() : Array<String>();
+    return findHome(accepted, system, installedHomes());
 }
 
 String JavaInstallService::findHome(const Array<String>& accepted, const Array<String>& registry,
                                     const Array<String>& installed) {
-    String best;
-    int bestPosition = -1;
+    return JavaChoice::pick(accepted, _runtimes(accepted, registry, installed));
+}
+
+Array<JavaRuntime> JavaInstallService::_runtimes(const Array<String>& accepted, const Array<String>& registry,
+                                                 const Array<String>& installed) {
+    Array<JavaRuntime> runtimes;
     for (const Array<String>* list : {&registry, &installed}) {
         for (const String& home : *list) {
-            const int position = accepted.indexOf(getJavaVersion(home));
-            if (position < 0) {
-                continue;
-            }
-            if (position == 0) {
-                return home;
-            }
-            if (bestPosition < 0 || position < bestPosition) {
-                best = home;
-                bestPosition = position;
+            JavaRuntime runtime{home, getJavaVersion(home)};
+            const bool mostPreferred = !accepted.isEmpty() && runtime.version == accepted[0];
+            runtimes.append(std::move(runtime));
+            // Nothing found later can beat it.
+            if (mostPreferred) {
+                return runtimes;
             }
         }
     }
-    return best;
+    return runtimes;
 }
 
 Array<String> JavaInstallService::registryHomes() {
@@ -199,7 +222,9 @@ int JavaInstallService::detectXmx(const String& javaExe) {
     if (javaExe.isEmpty() || !hasVersionBanner(_probe(javaExe, String()).toLower())) {
         return -1;
     }
-    const int start = UtilService::is64BitSystem() ? XMX_START_64 : XMX_START_32;
+    // Sizes above the cap are never tried: the probe's answer is held to it.
+    const int start =
+        std::min(UtilService::is64BitSystem() ? XMX_START_64 : XMX_START_32, heapCap(m_machine.memoryMb));
     int result = -1;
     m_context->pending(String(), [&] {
         for (int size = start; size >= XMX_MIN; size -= XMX_STEP) {
@@ -214,6 +239,14 @@ int JavaInstallService::detectXmx(const String& javaExe) {
         }
     });
     return result;
+}
+
+int JavaInstallService::heapCap(long long memoryMb) {
+    if (memoryMb <= 0) {
+        return INT_MAX;
+    }
+    const long long half = memoryMb / 2 / XMX_CAP_STEP * XMX_CAP_STEP;
+    return half < XMX_MIN ? XMX_MIN : static_cast<int>(std::min<long long>(half, INT_MAX));
 }
 
 bool JavaInstallService::download(const String& version) {

@@ -1,5 +1,7 @@
 #include "webtask/service/McServerLaunchService.h"
 
+#include <utility>
+
 #include "core/Assert.h"
 #include "core/File.h"
 #include "core/Integer.h"
@@ -23,13 +25,23 @@ namespace {
 constexpr char16_t DEFAULT_JAVA_PARAMS[] = u" -Dlog4j.skipJansi=true";
 constexpr char16_t AUTO_CONFIRM_OPTION[] = u" -Dfml.queryResult=confirm";
 
+// A setting written elsewhere may hold "\\" separators.
+bool _isFullPath(const String& path) {
+    const String normalized = Path::normalize(path);
+    return !normalized.isEmpty() && normalized[0] == u'/';
+}
+
 String _decimal(int value) {
     return qk::core::Integer(value).toString();
 }
 
 } // namespace
 
-McServerLaunchService::McServerLaunchService(IContext* context) : m_context(context), m_launcher(nullptr) {
+McServerLaunchService::McServerLaunchService(IContext* context)
+    : McServerLaunchService(context, JavaInstallService::Machine::current()) {}
+
+McServerLaunchService::McServerLaunchService(IContext* context, JavaInstallService::Machine machine)
+    : m_context(context), m_machine(std::move(machine)), m_launcher(nullptr) {
     QK_ASSERT(m_context);
 }
 
@@ -51,7 +63,7 @@ bool McServerLaunchService::start(McServerLauncher* launcher) {
         return false;
     }
     const qk::core::Strings versions(m_context->getPaths().JAVA_VERSIONS, u";");
-    JavaInstallService java(m_context);
+    JavaInstallService java(m_context, m_machine);
     String home;
     if (!java.ensureJava(versions, &home)) {
         m_error = String(u"激活JAVA环境失败，请检查网络和系统环境。\r\n") + java.error();
@@ -72,8 +84,8 @@ String McServerLaunchService::configuredJar() {
     if (setting.isEmpty()) {
         return String();
     }
-    if (qk::core::File::exists(setting)) {
-        return setting;
+    if (_isFullPath(setting)) {
+        return qk::core::File::exists(setting) ? setting : String();
     }
     const String inServer = m_context->getPaths().SERVER_DIR + u"/" + setting;
     return qk::core::File::exists(inServer) ? inServer : String();
@@ -121,7 +133,7 @@ bool McServerLaunchService::buildCommandPrefix(const String& javaExe) {
     int xmx = settings.get(u"java.params.xmx").toInt();
     if (xmx <= 0) {
         // Probed for this start only; the setting stays as the user left it.
-        JavaInstallService java(m_context);
+        JavaInstallService java(m_context, m_machine);
         xmx = java.detectXmx(Path::parent(javaExe) + u"/java");
         if (xmx <= 0) {
             m_error = u"未能自动检测出JAVA的最大内存数值，请在主菜单进入【设置】界面手工填写。";

@@ -2,6 +2,7 @@
 
 #include "core/Array.h"
 #include "core/String.h"
+#include "webtask/service/JavaInstallService.h"
 
 namespace webtask {
 
@@ -22,6 +23,8 @@ public:
 
     // The context is not owned; null is a broken invariant.
     explicit McServerLaunchService(IContext* context);
+    // The Java runtime is looked for on the machine given.
+    McServerLaunchService(IContext* context, JavaInstallService::Machine machine);
     virtual ~McServerLaunchService();
 
     const qk::core::String& error() const { return m_error; }
@@ -32,7 +35,9 @@ public:
     // The jar to start: the configured one, else the server folder's own
     // after the user agreed to store it; empty when there is none.
     qk::core::String resolveJar();
-    // "jar.path" as a file, or as a name within SERVER_DIR; empty otherwise.
+    // "jar.path" as a file: a full path as it stands, any other within
+    // SERVER_DIR (never the current folder, which is wherever the program
+    // was started); empty when that is no file.
     qk::core::String configuredJar();
     // Builds the prefix for the java program, stores it in the launcher given
     // to the last start (when there is one) and under "java.debug_log".
@@ -51,6 +56,7 @@ public:
 
 private:
     IContext* m_context;
+    JavaInstallService::Machine m_machine;
     qk::core::String m_error;
     McServerLauncher* m_launcher;
 };

@@ -11,6 +11,7 @@
 #include "webtask/service/NetstatParser.h"
 #include "webtask/service/PipeEnds.h"
 #include "webtask/service/ProcNetstat.h"
+#include "webtask/service/ServerProperties.h"
 
 namespace webtask {
 
@@ -76,6 +77,10 @@ bool McServerLauncher::start(const String& jarPath, const String& jarParams) {
     // port and world with nothing to stop it: it is asked to end with us
     // (its shutdown hook saves the world).
     info.endWithParent = true;
+    // The server's input never makes a writer wait.
+    if (!input.write->setNonBlocking()) {
+        return false;
+    }
 
     m_cachedPort = -1;
     m_process.closeHandles();
@@ -88,10 +93,17 @@ bool McServerLauncher::start(const String& jarPath, const String& jarParams) {
     // The child's ends go; ours stay.
     m_output = std::move(output.read);
     m_input = std::move(input.write);
+    m_serverFolder = info.workingDirectory;
     return true;
 }
 
 String McServerLauncher::readLine() {
+    _flushInput();
+    if (!m_notices.isEmpty()) {
+        String notice = m_notices[0];
+        m_notices.removeRange(0, 1);
+        return notice;
+    }
     if (!m_output) {
         return String();
     }
@@ -120,11 +132,34 @@ void McServerLauncher::writeLine(const String& command) {
     if (!m_input) {
         return;
     }
+    _flushInput();
+    if (!m_input) {
+        return;
+    }
     Binary bytes = command.toOemBinary();
     bytes.append("\r\n");
-    // A server that has gone makes the write fail (EPIPE; SIGPIPE is
-    // ignored process-wide), which is all there is to it.
-    m_input->write(bytes);
+    const int limit = INPUT_QUEUE_BYTES + (command == u"stop" ? STOP_RESERVE_BYTES : 0);
+    if (m_inputQueue.length() + bytes.length() > limit) {
+        m_notices.append(String(REFUSED_NOTICE) + command);
+        return;
+    }
+    m_inputQueue.append(bytes);
+    _flushInput();
+}
+
+void McServerLauncher::_flushInput() {
+    if (!m_input || m_inputQueue.isEmpty()) {
+        return;
+    }
+    const int taken = m_input->writeSome(m_inputQueue.data(), m_inputQueue.length());
+    if (taken < 0) {
+        // The server has gone (EPIPE; SIGPIPE is ignored process-wide): what
+        // it did not read goes with it.
+        m_inputQueue.clear();
+        m_input.reset();
+        return;
+    }
+    m_inputQueue.erase(0, taken);
 }
 
 bool McServerLauncher::isRunning() {
@@ -148,6 +183,9 @@ void McServerLauncher::requestEnd() {
 void McServerLauncher::closePipes() {
     m_output.reset();
     m_input.reset();
+    // Input and notices of a run that has gone mean nothing to the next.
+    m_inputQueue.clear();
+    m_notices.clear();
 }
 
 int McServerLauncher::getPort() {
@@ -188,8 +226,10 @@ int McServerLauncher::probeListenPort() {
         return -1;
     }
     // This system's netstat shows no process ids: the same table comes from
-    // /proc, and the netstat reader picks the port from it.
-    return NetstatParser::findListenPort(ProcNetstat::table(m_process.pid()), m_process.pid());
+    // /proc, and the netstat reader picks the port from it, the game port
+    // before a plug-in's.
+    return NetstatParser::findListenPort(ProcNetstat::table(m_process.pid()), m_process.pid(),
+                                         ServerProperties::gamePort(m_serverFolder));
 }
 
 } // namespace webtask

@@ -21,6 +21,11 @@ namespace webtask {
 // end (SIGTERM) when our process ends in any other way, so it never runs on
 // unseen. No thread and no lock of its own: GUI thread only (the console
 // page's timers, the tick). Not copyable.
+//
+// Commands never make the caller wait: what the server's input pipe does not
+// take at once waits in a queue of INPUT_QUEUE_BYTES, which readLine and
+// writeLine hand on as the server reads. A command that does not fit is
+// refused, and readLine gives the notice as a console line.
 class McServerLauncher {
 public:
     // Bytes taken from the console pipe per line request.
@@ -28,6 +33,14 @@ public:
     // The connect check's time-out and the selector step that drives it.
     static constexpr int CONNECT_CHECK_TIMEOUT_MS = 3000;
     static constexpr int CONNECT_CHECK_STEP_MS = 100;
+    // Console input held for a server that does not read: far more than any
+    // typed or scheduled command needs, so that only a hung server fills it.
+    static constexpr int INPUT_QUEUE_BYTES = 1024 * 1024;
+    // Room past the bound for "stop", so that the stop still reaches a
+    // server that reads again.
+    static constexpr int STOP_RESERVE_BYTES = 4096;
+    // The notice of a refused command: this text and the command.
+    static constexpr char16_t REFUSED_NOTICE[] = u"服务器未读取控制台输入，命令未发送：";
 
     // The Java part of the command line, split at blanks outside double
     // quotes; the main window passes the empty text and the start service
@@ -50,19 +63,26 @@ public:
     // blanks). False while the server runs, with an empty prefix, when the
     // pipes cannot be made or the program does not start.
     bool start(const qk::core::String& jarPath, const qk::core::String& jarParams);
-    // The next whole output line (decoded in the ANSI code page, trimmed), or
-    // the empty text when none is complete yet; at most one pipe read per
-    // call, never blocking.
+    // The next notice of a refused command, else the next whole output line
+    // (decoded in the ANSI code page, trimmed), or the empty text when none
+    // is complete yet; at most one pipe read per call, never blocking. Hands
+    // queued console input on first.
     qk::core::String readLine();
-    // One console command in the OEM code page, ended by "\r\n". A server that
-    // has just ended costs nothing: the write fails quietly.
+    // One console command in the OEM code page, ended by "\r\n", queued
+    // behind what the server has not read yet; never waits. Refused (with a
+    // notice) when the queue would pass INPUT_QUEUE_BYTES, "stop" only past
+    // its reserve. A server that has ended costs nothing: the bytes go.
     void writeLine(const qk::core::String& command);
+    // The bytes of console input waiting for the server.
+    int queuedInputBytes() const { return m_inputQueue.length(); }
     bool isRunning();
     // The server's listening TCP port: the last one found while a connection
     // to it still succeeds, else probed anew; -1 when the server is not
     // running or listens nowhere. May block up to the connect check's time-out.
     int getPort();
-    // The first listening TCP port of the server's process, -1 when none.
+    // The game port of the server's settings (server.properties in its
+    // folder, 25565 without one) when its process listens there, else the
+    // first listening TCP port of the process; -1 when none.
     int probeListenPort();
     // Kills the server when it runs (exit code 9); no zombie is left.
     void terminate();
@@ -79,6 +99,8 @@ public:
 
 private:
     bool _connectCheckPort();
+    // Hands queued input to the pipe, as much as it takes now.
+    void _flushInput();
 
     qk::core::String m_commandPrefix;
     qk::core::Array<qk::core::String> m_prefixArguments;
@@ -89,6 +111,12 @@ private:
     std::unique_ptr<qk::core::AnonymousPipeOutputStream> m_input;
     // Output bytes that do not form a whole line yet.
     qk::core::Binary m_lineBuffer;
+    // The folder the server runs in (its jar's).
+    qk::core::String m_serverFolder;
+    // Console input the pipe has not taken yet, oldest first.
+    qk::core::Binary m_inputQueue;
+    // Notices of refused commands, handed out by readLine.
+    qk::core::Array<qk::core::String> m_notices;
 };
 
 } // namespace webtask

@@ -7,6 +7,11 @@ namespace webtask {
 using qk::core::String;
 
 int NetstatParser::findListenPort(const String& table, int pid) {
+    return findListenPort(table, pid, -1);
+}
+
+int NetstatParser::findListenPort(const String& table, int pid, int preferredPort) {
+    int first = -1;
     const qk::core::Strings lines(table, u"\n");
     for (String line : lines) {
         line.trim();
@@ -22,9 +27,15 @@ int NetstatParser::findListenPort(const String& table, int pid) {
             continue;
         }
         const String local = line.substringAfter(u' ').substringBefore(u' ');
-        return local.substringAfterLast(u':').toInt();
+        const int port = local.substringAfterLast(u':').toInt();
+        if (port == preferredPort || preferredPort < 0) {
+            return port;
+        }
+        if (first < 0) {
+            first = port;
+        }
     }
-    return -1;
+    return first;
 }
 
 } // namespace webtask

@@ -14,6 +14,10 @@ public:
     // after the last ":" of its local address, so "[::]:25565" gives 25565
     // as "0.0.0.0:25565" does. -1 when no line matches.
     static int findListenPort(const qk::core::String& table, int pid);
+    // The same, except that preferredPort wins when one of the lines has it:
+    // a game server may listen for a plug-in (a web map) on a lower port
+    // than its game.
+    static int findListenPort(const qk::core::String& table, int pid, int preferredPort);
 };
 
 } // namespace webtask

@@ -112,6 +112,36 @@ TEST(AnonymousPipeTest, WriteRules) {
     EXPECT_FALSE(pipe.out->write(Binary()));
 }
 
+// A pipe nobody reads takes what fits and then nothing, without waiting;
+// the reader's end stays blocking, and what was taken arrives whole.
+TEST(AnonymousPipeTest, ANonBlockingWriterTakesWhatFitsAndNeverWaits) {
+    TestPipe pipe;
+    EXPECT_EQ(pipe.out->writeSome("x", 0), 0);
+    ASSERT_TRUE(pipe.out->setNonBlocking());
+    EXPECT_EQ(fcntl(pipe.in->handle(), F_GETFL) & O_NONBLOCK, 0);
+    const std::string chunk(65536, 'q');
+    long long taken = 0;
+    int rounds = 0;
+    for (int n; (n = pipe.out->writeSome(chunk.data(), static_cast<int>(chunk.size()))) > 0; ++rounds) {
+        taken += n;
+        ASSERT_LT(rounds, 1000) << "a pipe without a reader never filled";
+    }
+    EXPECT_GT(taken, 0);
+    EXPECT_TRUE(pipe.out->isOpen()) << "a full pipe is not a failure";
+    long long read = 0;
+    Binary got;
+    while (!pipe.in->isEmpty() && pipe.in->read(&got, 4096)) {
+        read += got.length();
+    }
+    EXPECT_EQ(read, taken);
+    EXPECT_EQ(pipe.out->writeSome("ab", 2), 2);
+    pipe.in.reset();
+    EXPECT_EQ(pipe.out->writeSome("ab", 2), -1);
+    EXPECT_FALSE(pipe.out->isOpen());
+    EXPECT_EQ(pipe.out->writeSome("ab", 2), -1);
+    EXPECT_FALSE(pipe.out->setNonBlocking());
+}
+
 TEST(AnonymousPipeTest, SigpipeIsIgnoredByTheStartUpHook) {
     struct sigaction current = {};
     ASSERT_EQ(sigaction(SIGPIPE, nullptr, &current), 0);

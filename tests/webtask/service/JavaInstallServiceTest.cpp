@@ -1,7 +1,9 @@
 #include "webtask/service/JavaInstallService.h"
 
+#include <climits>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,11 +60,29 @@ protected:
 
     std::string arch() const { return webtask::UtilService::is64BitSystem() ? "x64" : "x86"; }
 
+    // A machine with the given system homes, kernel name and memory.
+    static JavaInstallService::Machine machine(const std::vector<std::string>& systemHomes,
+                                               const std::string& architecture, long long memoryMb = 0) {
+        JavaInstallService::Machine out;
+        Array<String> homes;
+        for (const std::string& home : systemHomes) {
+            homes.append(toCoreString(home));
+        }
+        out.systemHomes = [homes] { return homes; };
+        out.architecture = architecture;
+        out.memoryMb = memoryMb;
+        return out;
+    }
+
     // True when the machine itself holds an accepted runtime, which would
     // take part in every search.
     static bool systemHasAcceptedJava() {
-        return !JavaInstallService::findHome(accepted(), JavaInstallService::registryHomes(), Array<String>())
-                    .isEmpty();
+        for (const String& home : JavaInstallService::registryHomes()) {
+            if (accepted().indexOf(JavaInstallService::getJavaVersion(home)) >= 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     TestContext m_context;
@@ -131,6 +151,8 @@ TEST_F(JavaInstallServiceTest, TheMostPreferredVersionWinsRegistryHomesFirst) {
     const std::string j8 = m_sandbox.file("i/j8");
     const std::string j17 = m_sandbox.file("r/j17");
     const std::string other = m_sandbox.file("r/other");
+    const std::string j6 = m_sandbox.file("r/j6");
+    qk::test::makeFakeJavaHome(j6, banner("1.6.0_45"));
     qk::test::makeFakeJavaHome(j7a, banner("1.7.0_80"));
     qk::test::makeFakeJavaHome(j7b, banner("1.7.0_79"));
     qk::test::makeFakeJavaHome(j8, banner("1.8.0_392"));
@@ -147,7 +169,9 @@ TEST_F(JavaInstallServiceTest, TheMostPreferredVersionWinsRegistryHomesFirst) {
         {"an installed 1.8 beats a registry 1.7", list({j7a}), list({j8}), j8},
         {"two registry 1.7: the first", list({missing, j7a, j7b}), list({}), j7a},
         {"registry before installed at equal rank", list({j7b}), list({j7a}), j7b},
-        {"nothing accepted", list({j17, other, missing}), list({missing}), ""},
+        {"nothing accepted: the newest of 8 or later", list({j17, other, missing}), list({missing}), j17},
+        {"an accepted one before a newer one", list({j17}), list({j7b}), j7b},
+        {"nothing of 8 or later", list({j6, other, missing}), list({missing}), ""},
         {"nothing at all", list({}), list({}), ""},
     };
     for (const Case& c : cases) {
@@ -197,7 +221,8 @@ TEST_F(JavaInstallServiceTest, TheHeapProbeStepsDownFromTheStartSize) {
     const std::string record = m_sandbox.file("record.txt");
     const std::string java = qk::test::makeFakeJavaHome(home, "max_heap_mb=2000\nrecord=" + record + "\n");
     m_context.window().setMode(TestWindow::Mode::THREAD);
-    JavaInstallService service(&m_context);
+    // Memory not known: no cap.
+    JavaInstallService service(&m_context, machine({}, "x86_64"));
     const int start = webtask::UtilService::is64BitSystem() ? 4096 : 1536;
     const int expected = start > 2000 ? 1920 : start;
     EXPECT_EQ(service.detectXmx(toCoreString(java)), expected);
@@ -259,4 +284,67 @@ TEST_F(JavaInstallServiceTest, ACorruptOrMissingArchiveIsAnUnpackingFailure) {
     write(service.zipPath(u"1.7"), "PK\x03\x04 cut short");
     EXPECT_FALSE(service.install(u"1.7"));
     EXPECT_EQ(toUtf8(service.error()), "JRE文件解压失败！");
+}
+
+TEST_F(JavaInstallServiceTest, WithoutAnAcceptedVersionTheNewestRuntimeServesAndOnlyX86Downloads) {
+    const std::string j17 = m_sandbox.file("usr/j17");
+    const std::string j25 = m_sandbox.file("usr/j25");
+    const std::string j6 = m_sandbox.file("usr/j6");
+    qk::test::makeFakeJavaHome(j17, banner("17.0.15\" 2025-04-15"));
+    qk::test::makeFakeJavaHome(j25, banner("25.0.1\" 2025-10-21"));
+    qk::test::makeFakeJavaHome(j6, banner("1.6.0_45"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> system;
+        std::string architecture;
+        bool result;
+        std::string home;
+        std::string error;
+        std::vector<std::string> pending;
+    };
+    const Case cases[] = {
+        {"the system's 17 and 25", {j17, j25}, "x86_64", true, j25, "", {}},
+        {"the same on arm64", {j25, j17}, "aarch64", true, j25, "", {}},
+        // Nothing beside the program to download with: the driver's text.
+        {"only a 1.6 on a PC", {j6}, "x86_64", false, "", "下载进程启动失败！", {"下载JAVA运行时环境"}},
+        {"nothing on a PC", {}, "x86_64", false, "", "下载进程启动失败！", {"下载JAVA运行时环境"}},
+        {"nothing on arm64", {}, "aarch64", false, "", toUtf8(JavaInstallService::NO_RUNTIME_TEXT), {}},
+        {"only a 1.6 on arm64", {j6}, "aarch64", false, "", toUtf8(JavaInstallService::NO_RUNTIME_TEXT), {}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        TestContext context(m_sandbox.file("apps/" + std::to_string(run++)));
+        context.window().setMode(TestWindow::Mode::THREAD);
+        JavaInstallService service(&context, machine(c.system, c.architecture));
+        String home = u"untouched";
+        EXPECT_EQ(service.ensureJava(accepted(), &home), c.result) << c.name;
+        EXPECT_EQ(toUtf8(home), c.result ? c.home : "untouched") << c.name;
+        EXPECT_EQ(toUtf8(service.error()), c.error) << c.name;
+        EXPECT_EQ(context.window().pendingTexts(), c.pending) << c.name;
+    }
+    EXPECT_NE(toUtf8(JavaInstallService::NO_RUNTIME_TEXT).find("default-jre"), std::string::npos);
+}
+
+TEST_F(JavaInstallServiceTest, TheHeapIsHeldToHalfTheMemoryInStepsOf256) {
+    const std::pair<long long, int> caps[] = {
+        {0, INT_MAX}, {24099, 12032}, {8192, 4096}, {6000, 2816},
+        {2048, 1024}, {1500, 512},    {700, 512},   {1, 512},
+    };
+    for (const auto& [memory, cap] : caps) {
+        EXPECT_EQ(JavaInstallService::heapCap(memory), cap) << memory;
+    }
+    // A runtime that takes any size starts at the cap and is taken there.
+    const std::string home = m_sandbox.file("jre");
+    const std::string record = m_sandbox.file("record.txt");
+    const std::string java = qk::test::makeFakeJavaHome(home, "record=" + record + "\n");
+    m_context.window().setMode(TestWindow::Mode::THREAD);
+    JavaInstallService small(&m_context, machine({}, "x86_64", 3000));
+    EXPECT_EQ(small.detectXmx(toCoreString(java)), 1280);
+    EXPECT_NE(qk::test::Sandbox::read(record).find("arg:-Xmx1280M\narg:-version\n"), std::string::npos);
+    EXPECT_EQ(qk::test::Sandbox::read(record).find("arg:-Xmx4096M"), std::string::npos);
+    // Never below the smallest size, which still has to work.
+    JavaInstallService tiny(&m_context, machine({}, "x86_64", 600));
+    EXPECT_EQ(tiny.detectXmx(toCoreString(java)), 512);
+    qk::test::configureFakeJava(home, "max_heap_mb=400\n");
+    EXPECT_EQ(tiny.detectXmx(toCoreString(java)), -1);
 }

@@ -1,5 +1,6 @@
 #include "webtask/service/McServerLaunchService.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,39 @@ TEST_F(McServerLaunchServiceTest, AStartRunsTheJarOfTheServerFolderWithTheSettin
     EXPECT_TRUE(m_context.window().messages().empty());
 }
 
+// Wherever the program was started, a jar named without a folder is the
+// server folder's, and the server runs there.
+TEST_F(McServerLaunchServiceTest, AJarNamedWithoutAFolderIsTheServerFoldersNeverTheCurrentFolders) {
+    jar("server.jar");
+    const std::string elsewhere = m_sandbox.write("started here/server.jar", "another jar");
+    m_sandbox.write("started here/sub/server.jar", "another jar");
+    jar("sub/server.jar");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(elsewhere).parent_path());
+    set(u"java.params.xmx", "1024");
+    for (const std::string& setting : {std::string("server.jar"), std::string("sub/server.jar")}) {
+        set(u"jar.path", setting);
+        McServerLaunchService service(&m_context);
+        EXPECT_EQ(toUtf8(service.configuredJar()), serverDir() + "/" + setting);
+    }
+    set(u"jar.path", "server.jar");
+    McServerLaunchService service(&m_context);
+    const bool started = service.start(&m_launcher);
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(started) << toUtf8(service.error());
+    ASSERT_TRUE(waitForReady());
+    std::string cwd;
+    EXPECT_EQ(lastRun(&cwd)[3], "-jar");
+    EXPECT_EQ(lastRun()[4], serverDir() + "/server.jar");
+    EXPECT_EQ(cwd, serverDir());
+    // Only in the current folder: no jar.
+    std::filesystem::remove(serverDir() + "/server.jar");
+    std::filesystem::current_path(std::filesystem::path(elsewhere).parent_path());
+    const String missing = service.configuredJar();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(missing, String());
+}
+
 TEST_F(McServerLaunchServiceTest, StartingWhileTheServerRunsChangesNothing) {
     jar("server.jar");
     set(u"java.params.xmx", "1024");
@@ -277,17 +311,24 @@ TEST_F(McServerLaunchServiceTest, AProgramThatDoesNotStartIsAFailedStart) {
     EXPECT_FALSE(m_launcher.isRunning());
 }
 
+// With no runtime at all, a PC downloads one (and here fails to, with no
+// upgrader beside the program) and another machine says what to install.
 TEST_F(McServerLaunchServiceTest, WithoutARuntimeTheJavaServicesErrorIsPassedOn) {
-    if (!webtask::JavaInstallService::findHome(qk::core::Strings(u"1.8;1.7", u";"),
-                                               webtask::JavaInstallService::registryHomes(), Array<String>())
-             .isEmpty()) {
-        GTEST_SKIP() << "this machine has an accepted Java runtime of its own";
-    }
     set(u"java.path", "");
     jar("server.jar");
     set(u"jar.path", "server.jar");
-    McServerLaunchService service(&m_context);
-    EXPECT_FALSE(service.start(&m_launcher));
-    EXPECT_EQ(toUtf8(service.error()).rfind("激活JAVA环境失败，请检查网络和系统环境。\r\n", 0), 0u);
-    EXPECT_GT(service.error().length(), String(u"激活JAVA环境失败，请检查网络和系统环境。\r\n").length());
+    const std::string failed = "激活JAVA环境失败，请检查网络和系统环境。\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"x86_64", failed + "下载进程启动失败！"},
+        {"aarch64", failed + toUtf8(webtask::JavaInstallService::NO_RUNTIME_TEXT)},
+    };
+    for (const auto& [architecture, error] : cases) {
+        webtask::JavaInstallService::Machine machine = webtask::JavaInstallService::Machine::current();
+        machine.systemHomes = [] { return Array<String>(); };
+        machine.architecture = architecture;
+        McServerLaunchService service(&m_context, machine);
+        EXPECT_FALSE(service.start(&m_launcher));
+        EXPECT_EQ(toUtf8(service.error()), error) << architecture;
+        EXPECT_FALSE(m_launcher.isRunning());
+    }
 }

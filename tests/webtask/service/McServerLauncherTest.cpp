@@ -1,10 +1,15 @@
 #include "webtask/service/McServerLauncher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -53,8 +58,9 @@ protected:
         return launcher->start(toCoreString(m_jar), u"");
     }
 
-    // Lines as they come, until one contains the text (or 10 s pass).
-    std::vector<std::string> readUntil(McServerLauncher* launcher, const std::string& wanted) {
+    // Lines as they come, until one contains the text (or the limit passes).
+    std::vector<std::string> readUntil(McServerLauncher* launcher, const std::string& wanted,
+                                       std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
         std::vector<std::string> lines;
         qk::test::waitFor(
             [&] {
@@ -66,7 +72,7 @@ protected:
                 }
                 return false;
             },
-            std::chrono::milliseconds(10000));
+            limit);
         return lines;
     }
 
@@ -85,6 +91,17 @@ protected:
             size_t at = line.find("server on *:");
             if (at != std::string::npos) {
                 return std::stoi(line.substr(at + 12));
+            }
+        }
+        return -1;
+    }
+
+    // The port of the first line that holds the text followed by a port.
+    static int portAfter(const std::vector<std::string>& lines, const std::string& text) {
+        for (const std::string& line : lines) {
+            const size_t at = line.find(text);
+            if (at != std::string::npos) {
+                return std::stoi(line.substr(at + text.size()));
             }
         }
         return -1;
@@ -377,4 +394,128 @@ TEST_F(McServerLauncherTest, TheServerEndsWithTheProgram) {
         << recorded();
     EXPECT_NE(recorded().find("signal:TERM"), std::string::npos);
     EXPECT_TRUE(qk::test::waitFor([&] { return !qk::test::processAlive(server); }));
+}
+
+// A web map on a port below the game's: the game port of server.properties
+// (25565 without one) wins when the server listens there, else the first
+// listening port as before.
+TEST_F(McServerLauncherTest, TheGamePortOfTheServersSettingsWinsOverAPluginsLowerPort) {
+    configure("web_port=below\n");
+    McServerLauncher launcher(u"");
+    ASSERT_TRUE(startServer(&launcher));
+    const std::vector<std::string> lines = readUntil(&launcher, READY);
+    const int game = announcedPort(lines);
+    const int web = portAfter(lines, "Web map on *:");
+    ASSERT_GT(game, 0);
+    ASSERT_GT(web, 0);
+    ASSERT_LT(web, game);
+    ASSERT_NE(game, 25565);
+    struct Case {
+        const char* name;
+        const char* properties; // null: no file
+        int port;
+    };
+    const std::string gameLine = "server-port=" + std::to_string(game) + "\n";
+    const std::string spaced =
+        "#Minecraft server properties\r\nmotd=A Server\r\nserver-port = " + std::to_string(game) + "\r\n";
+    const Case cases[] = {
+        {"no settings: 25565, not listened on", nullptr, web},
+        {"the game port named", gameLine.c_str(), game},
+        {"named among others, with blanks and CR LF", spaced.c_str(), game},
+        {"a port the server does not listen on", "server-port=1\n", web},
+        {"no key: 25565", "motd=x\n", web},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(m_sandbox.file("server/server.properties"));
+        if (c.properties != nullptr) {
+            m_sandbox.write("server/server.properties", c.properties);
+        }
+        EXPECT_EQ(launcher.probeListenPort(), c.port) << c.name;
+    }
+    m_sandbox.write("server/server.properties", gameLine);
+    EXPECT_EQ(launcher.getPort(), game);
+    EXPECT_EQ(launcher.getPort(), game);
+}
+
+// A server that stops reading its console: writes never wait, the queue
+// stays bounded and says so, "stop" still goes in, and the kill comes.
+TEST_F(McServerLauncherTest, ConsoleWritesNeverWaitForAServerThatStopsReading) {
+    configure("");
+    McServerLauncher launcher(u"");
+    ASSERT_TRUE(startServer(&launcher));
+    readUntil(&launcher, READY);
+    launcher.writeLine(u"hang");
+    ASSERT_TRUE(contains(readUntil(&launcher, "Not reading the console"), "Not reading the console"));
+    const int pid = launcher.pid();
+    const String command = String(u"say ") + String(1000, u'x');
+    // Twice the bound: a write that waited would hang here, so the writes
+    // run aside and a hang ends with the server killed (the write fails).
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2 * McServerLauncher::INPUT_QUEUE_BYTES / 1000; ++i) {
+            launcher.writeLine(command);
+        }
+        done = true;
+    });
+    const bool finished = qk::test::waitFor([&] { return done.load(); }, std::chrono::milliseconds(60000));
+    if (!finished) {
+        ::kill(pid, SIGKILL);
+    }
+    writer.join();
+    ASSERT_TRUE(finished) << "a console write waited for a server that does not read";
+    EXPECT_LE(launcher.queuedInputBytes(), McServerLauncher::INPUT_QUEUE_BYTES);
+    EXPECT_GT(launcher.queuedInputBytes(), McServerLauncher::INPUT_QUEUE_BYTES - 2000);
+    const int queued = launcher.queuedInputBytes();
+    // The refusals come out as console lines, one per refused command.
+    const String notice = String(McServerLauncher::REFUSED_NOTICE) + command;
+    int notices = 0;
+    for (String line = launcher.readLine(); !line.isEmpty(); line = launcher.readLine()) {
+        notices += line == notice ? 1 : 0;
+    }
+    EXPECT_GT(notices, 900);
+    launcher.writeLine(command);
+    EXPECT_EQ(launcher.readLine(), notice);
+    EXPECT_EQ(launcher.queuedInputBytes(), queued);
+    launcher.writeLine(u"stop");
+    EXPECT_EQ(launcher.queuedInputBytes(), queued + 6);
+    EXPECT_EQ(launcher.readLine(), String());
+    EXPECT_TRUE(launcher.isRunning());
+    launcher.terminate();
+    EXPECT_FALSE(launcher.isRunning());
+    EXPECT_TRUE(qk::test::waitFor([&] { return !qk::test::processAlive(pid); }));
+    // The next run starts with nothing queued.
+    configure("");
+    ASSERT_TRUE(launcher.start(toCoreString(m_jar), u""));
+    EXPECT_EQ(launcher.queuedInputBytes(), 0);
+    EXPECT_TRUE(contains(readUntil(&launcher, READY), READY));
+}
+
+// What waited reaches the server, in order, once it reads again: the
+// line requests hand it on.
+TEST_F(McServerLauncherTest, QueuedCommandsReachAServerThatReadsAgainInOrder) {
+    configure("");
+    McServerLauncher launcher(u"");
+    ASSERT_TRUE(startServer(&launcher));
+    readUntil(&launcher, READY);
+    launcher.writeLine(u"hang 3000");
+    readUntil(&launcher, "Not reading the console");
+    const std::string padding(500, 'p');
+    const int count = 600;
+    for (int i = 0; i < count; ++i) {
+        launcher.writeLine(toCoreString("say line " + std::to_string(i) + " " + padding));
+    }
+    EXPECT_GT(launcher.queuedInputBytes(), 0);
+    std::vector<std::string> lines;
+    const std::string said = "[Server] line ";
+    for (const std::string& line :
+         readUntil(&launcher, said + std::to_string(count - 1) + " ", std::chrono::milliseconds(60000))) {
+        if (line.find(said) != std::string::npos) {
+            lines.push_back(line.substr(line.find(said) + said.size()));
+        }
+    }
+    ASSERT_EQ(static_cast<int>(lines.size()), count);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(lines[i], std::to_string(i) + " " + padding) << i;
+    }
+    EXPECT_EQ(launcher.queuedInputBytes(), 0);
 }

@@ -56,3 +56,22 @@ TEST(NetstatParserTest, TheFirstListeningTcpLineOfTheProcessGivesThePort) {
         EXPECT_EQ(NetstatParser::findListenPort(toCoreString(HEADER + c.lines), c.pid), c.port) << c.name;
     }
 }
+
+TEST(NetstatParserTest, APreferredPortWinsWhenTheProcessListensThere) {
+    const std::string table =
+        std::string(HEADER) +
+        "  TCP    0.0.0.0:8123           0.0.0.0:0              LISTENING       4321\r\n"
+        "  TCP    0.0.0.0:25565          0.0.0.0:0              LISTENING       900\r\n"
+        "  TCP    127.0.0.1:25566        127.0.0.1:0            ESTABLISHED     4321\r\n"
+        "  TCP    [::]:25566             [::]:0                 LISTENING       4321\r\n";
+    const std::pair<int, int> cases[] = {
+        {25566, 25566}, // below a plug-in's port in the table
+        {25565, 8123},  // another process's: the first of ours
+        {8123, 8123},
+        {-1, 8123},
+    };
+    for (const auto& [preferred, port] : cases) {
+        EXPECT_EQ(NetstatParser::findListenPort(toCoreString(table), 4321, preferred), port) << preferred;
+    }
+    EXPECT_EQ(NetstatParser::findListenPort(toCoreString(HEADER), 4321, 25565), -1);
+}

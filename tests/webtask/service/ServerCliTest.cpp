@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/TestSupport.h"
@@ -167,4 +169,34 @@ TEST_F(ServerCliTest, PackagesListsTheIndexWithDownloadedMarksAndInstallFetchesA
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("packages: the package index cannot be fetched"), std::string::npos)
         << missing.err;
+}
+
+// The commands that may download hand a fresh program folder the built
+// upgrader, as download does.
+TEST_F(ServerCliTest, JavaAndInstallGiveAFolderWithoutAnUpgraderTheBuiltOne) {
+    if (UPGRADER == nullptr) {
+        GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
+    }
+    settings("java.path{" + m_java + "}");
+    const qk::test::ProgramRun java = run({"java"});
+    ASSERT_EQ(java.exitCode, 0) << java.err;
+    EXPECT_EQ(qk::test::Sandbox::read(root() + "/Upgrader.ex_"), qk::test::Sandbox::read(UPGRADER));
+
+    fs::remove(root() + "/Upgrader.ex_");
+    qk::test::ResourceStandIn server(m_sandbox.file("www"));
+    qk::test::ZipWriter zip;
+    zip.file("minecraft_server.1.8.jar", "vanilla");
+    fs::create_directories(m_sandbox.file("www/servers"));
+    ASSERT_TRUE(zip.save(m_sandbox.file("www/servers/[原版]1.8.zip")));
+    m_sandbox.write("program/config.cfg", "rc_servers_url{" + server.url("/servers/") + "}");
+    std::vector<std::pair<std::string, std::string>> variables = env();
+    variables.push_back({"QT_QPA_PLATFORM", "offscreen"});
+    variables.push_back({"QK_UPGRADER_LINGER_MS", "0"});
+    variables.push_back({"XDG_RUNTIME_DIR", root() + "/appdata/ZOLV"});
+    fs::create_directories(m_sandbox.file("home"));
+    const qk::test::ProgramRun installed =
+        qk::test::runProgram(program(), {"--root", root(), "install", "[原版]1.8"}, variables);
+    ASSERT_EQ(installed.exitCode, 0) << installed.err;
+    EXPECT_EQ(qk::test::Sandbox::read(root() + "/server/minecraft_server.1.8.jar"), "vanilla");
+    EXPECT_EQ(access((root() + "/Upgrader").c_str(), X_OK), 0);
 }

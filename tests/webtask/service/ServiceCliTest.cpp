@@ -12,6 +12,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/webtask/support/ApiStandIn.h"
+#include "tests/webtask/support/InteractiveProgram.h"
 #include "tests/webtask/support/ProgramRun.h"
 
 namespace {
@@ -152,6 +153,38 @@ TEST_F(ServiceCliTest, AWrongCommandLineRunsNothing) {
         EXPECT_NE(result.err.find("  create-forward SERVER_ID"), std::string::npos);
     }
     EXPECT_EQ(m_api.count(), 0);
+}
+
+// "-" for the password: the first line of standard input, so the password
+// never stands in the command line that every user of the machine can read.
+TEST_F(ServiceCliTest, ThePasswordCanComeFromStandardInput) {
+    struct Case {
+        std::string input;
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"demo123\nthe rest\n", 0,
+         "{\"user\":{\"create_time\":1700000000,\"id\":1,\"name\":\"demo\",\"status\":\"正常\"}}\n"
+         "{\"logout\":true}\n",
+         ""},
+        {"demo123\r\n", 0, "{\"logout\":true}\n", ""},
+        {"wrong\n", 1, "", "login: "},
+        {"", 1, "", "login: no password on standard input"},
+    };
+    for (const Case& c : cases) {
+        qk::test::InteractiveProgram cli(
+            qk::test::binaryDir() + "/webtask/tools/qk_service_cli",
+            {"--root", root(), "login", "demo", "-", "logout"},
+            {{"ZOLV_API_HOST", m_api.host()}, {"HOME", m_sandbox.path() + "/home"}, {"XDG_DATA_HOME", ""}});
+        ASSERT_TRUE(c.input.empty() || cli.write(c.input));
+        cli.closeInput();
+        EXPECT_EQ(cli.wait(30000), c.exitCode) << c.input << cli.err();
+        EXPECT_NE(cli.out().find(c.out), std::string::npos) << c.input << cli.out();
+        EXPECT_NE(cli.err().find(c.err), std::string::npos) << c.input << cli.err();
+        EXPECT_EQ((cli.out() + cli.err()).find("demo123"), std::string::npos);
+    }
 }
 
 } // namespace

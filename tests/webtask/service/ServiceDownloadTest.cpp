@@ -67,9 +67,12 @@ protected:
         m_sandbox.write("app/Upgrader", "#!/bin/sh\nexit " + std::to_string(code) + "\n", 0755);
     }
     static Array<String> accepted() { return qk::core::Strings(u"1.8;1.7", u";"); }
-    static bool systemHasAcceptedJava() {
-        return !JavaInstallService::findHome(accepted(), JavaInstallService::registryHomes(), Array<String>())
-                    .isEmpty();
+    // A PC without any Java runtime of its own, whatever this machine has.
+    static JavaInstallService::Machine pcWithoutJava() {
+        JavaInstallService::Machine machine = JavaInstallService::Machine::current();
+        machine.systemHomes = [] { return Array<String>(); };
+        machine.architecture = "x86_64";
+        return machine;
     }
     // A runtime archive: the fake runtime as bin/java (or none).
     void runtimeArchive(const std::string& name, bool withProgram) {
@@ -94,10 +97,7 @@ TEST_F(ServiceDownloadTest, ARuntimeIsDownloadedInstalledAndCheckedWhenNoneIsPre
     if (!useUpgrader()) {
         GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
     }
-    if (systemHasAcceptedJava()) {
-        GTEST_SKIP() << "this machine has an accepted Java runtime of its own";
-    }
-    JavaInstallService service(&m_context);
+    JavaInstallService service(&m_context, pcWithoutJava());
     runtimeArchive(toUtf8(JavaInstallService::zipName(u"1.8")), true);
     String home;
     ASSERT_TRUE(service.ensureJava(accepted(), &home)) << toUtf8(service.error());
@@ -115,10 +115,7 @@ TEST_F(ServiceDownloadTest, ARuntimeArchiveWithoutItsProgramIsAFailedInstallatio
     if (!useUpgrader()) {
         GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
     }
-    if (systemHasAcceptedJava()) {
-        GTEST_SKIP() << "this machine has an accepted Java runtime of its own";
-    }
-    JavaInstallService service(&m_context);
+    JavaInstallService service(&m_context, pcWithoutJava());
     runtimeArchive(toUtf8(JavaInstallService::zipName(u"1.8")), false);
     EXPECT_FALSE(service.ensureJava(accepted(), nullptr));
     EXPECT_EQ(toUtf8(service.error()), "JRE安装后却并未找到相关路径！");

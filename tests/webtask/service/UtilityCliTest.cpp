@@ -59,7 +59,9 @@ TEST_F(UtilityCliTest, DownloadGoesThroughTheUpgrader) {
     server.status("/s/[原版]1.8.zip", 100, 404);
     const ProgramRun failed = run({"download", server.url("/s/[原版]1.8.zip"), m_sandbox.file("other.zip")});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_NE(failed.err.find("download: 下载进程返回错误代码：4"), std::string::npos) << failed.err;
+    // The driver's text, then what the upgrader's code stands for.
+    EXPECT_NE(failed.err.find("download: 下载进程返回错误代码：4（文件下载失败）\n"), std::string::npos)
+        << failed.err;
     EXPECT_NE(access(m_sandbox.file("other.zip").c_str(), F_OK), 0);
 }
 

@@ -26,6 +26,7 @@
 #include "tests/webtask/tools/service_cli/CliContext.h"
 #include "tests/webtask/tools/service_cli/CliSession.h"
 #include "tests/webtask/tools/service_cli/CommandTable.h"
+#include "tests/webtask/tools/service_cli/UpgraderSupport.h"
 #include "webtask/util/HostSettings.h"
 #include "webtask/util/Paths.h"
 
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
     for (const qk::cli::CommandTable::Call& call : calls) {
         if (!call.command->run(session, call.args)) {
             qk::cli::CliContext::notice(qk::core::Binary(call.command->name.c_str()).toString() + u": " +
-                                        session.error());
+                                        qk::cli::UpgraderSupport::explained(session.error()));
             return EXIT_FAILED;
         }
     }

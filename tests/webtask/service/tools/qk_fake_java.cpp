@@ -28,6 +28,9 @@
 //   port=N                 TCP port to listen on; default 25565; 0: any free one
 //   bind=ADDRESS           0.0.0.0 (default), 127.0.0.1, :: or ::1
 //   v6only=1               an IPv6 bind accepts no IPv4 (default 0: dual stack)
+//   web_port=below         also listens, before the ready line, on the first
+//                          free TCP port below the game port (a plug-in's web
+//                          map) and logs "Web map on *:N"
 //   start_delay_ms=N       pause before listening and the ready line
 //   version_name=TEXT      game version in the first log line; default 1.7.10
 //   ready_text=TEXT        the text of the ready line; default
@@ -58,6 +61,8 @@
 // Console commands (lines on standard input; a trailing "\r" is ignored):
 //   stop                   "Stopping server", "Saving worlds", exit 0
 //   crash                  as crash_after_ms, at once
+//   hang [MS]              stops reading standard input, for MS ms or for good
+//                          (a hung server); "Not reading the console" is logged
 //   list                   "There are N/20 players online:" and the names
 //   say TEXT               "[Server] TEXT"
 //   tell NAME TEXT         "You whisper to NAME: TEXT"; the player receives
@@ -259,7 +264,12 @@ private:
     void _flood(Clock::time_point now);
     int _timeoutMs(Clock::time_point now) const;
 
+    bool _listenWeb(int gamePort);
+
     int m_listen = -1;
+    int m_web = -1;
+    // While now is before it, standard input is not read.
+    Clock::time_point m_hungUntil;
     std::vector<Player> m_players;
     std::string m_input;
     bool m_inputOpen = true;
@@ -333,6 +343,10 @@ int Server::run() {
     int port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                                  : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     _log("Starting Minecraft server on *:" + std::to_string(port));
+    if (setting("web_port", "") == "below" && !_listenWeb(port)) {
+        _log("**** FAILED TO BIND THE WEB MAP'S PORT!", "Server thread", "WARN");
+        quit(1);
+    }
     _log("Preparing level \"world\"");
     _log(unescaped(setting("ready_text", "Done (1.234s)! For help, type \"help\" or \"?\"")));
     m_ready = Clock::now();
@@ -361,7 +375,7 @@ int Server::run() {
         }
         _flood(now);
         std::vector<pollfd> fds;
-        fds.push_back({m_inputOpen ? 0 : -1, POLLIN, 0});
+        fds.push_back({m_inputOpen && now >= m_hungUntil ? 0 : -1, POLLIN, 0});
         fds.push_back({m_listen, POLLIN, 0});
         for (const Player& player : m_players) {
             fds.push_back({player.fd, POLLIN, 0});
@@ -411,6 +425,24 @@ int Server::run() {
             _accept();
         }
     }
+}
+
+bool Server::_listenWeb(int gamePort) {
+    for (int port = gamePort - 1; port > 1024; --port) {
+        m_web = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (::bind(m_web, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            listen(m_web, 16) == 0) {
+            _log("Web map on *:" + std::to_string(port), "Dynmap");
+            return true;
+        }
+        close(m_web);
+        m_web = -1;
+    }
+    return false;
 }
 
 int Server::_timeoutMs(Clock::time_point now) const {
@@ -549,6 +581,11 @@ void Server::_command(const std::string& line) {
         quit(0);
     } else if (word == "crash") {
         _crash();
+    } else if (word == "hang") {
+        _log("Not reading the console");
+        // For good: as long as the fake may live at all.
+        m_hungUntil = Clock::now() +
+                      std::chrono::milliseconds(rest.empty() ? 24LL * 3600 * 1000 : std::atoll(rest.c_str()));
     } else if (word == "list") {
         std::string names;
         int online = 0;

@@ -1,11 +1,18 @@
 #include "tests/webtask/tools/service_cli/AccountCommands.h"
 
+#include <cerrno>
+#include <string>
 #include <vector>
+
+#include <termios.h>
+#include <unistd.h>
 
 #include "core/Any.h"
 #include "core/Array.h"
+#include "core/Binary.h"
 #include "core/Dictionary.h"
 #include "core/String.h"
+#include "tests/webtask/tools/service_cli/CliContext.h"
 #include "tests/webtask/tools/service_cli/CliSession.h"
 #include "tests/webtask/tools/service_cli/CommandTable.h"
 #include "tests/webtask/tools/service_cli/RecordJson.h"
@@ -34,9 +41,51 @@ bool parseId(const String& text, long long* id) {
     return true;
 }
 
+// The password as "-" asks for it: one line of standard input, read a byte
+// at a time so that what follows stays for a later command (serve). On a
+// terminal the typing is not shown.
+bool readPassword(String* password) {
+    const bool terminal = isatty(0) == 1;
+    termios shown{};
+    if (terminal && tcgetattr(0, &shown) == 0) {
+        termios hidden = shown;
+        hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(0, TCSAFLUSH, &hidden);
+        CliContext::notice(u"密码：");
+    }
+    std::string line;
+    bool ended = false;
+    for (char byte = 0;;) {
+        const ssize_t n = read(0, &byte, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        if (byte == '\n') {
+            break;
+        }
+        line.push_back(byte);
+    }
+    if (terminal) {
+        tcsetattr(0, TCSAFLUSH, &shown);
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    *password = core::Binary(line.data(), static_cast<int>(line.size())).toString();
+    return !(ended && line.empty());
+}
+
 bool login(CliSession& session, const CliArgs& args) {
     webtask::ApiClient& api = session.client().getApiClient();
-    if (!api.login(args[0], args[1], nullptr)) {
+    String password = args[1];
+    if (password == u"-" && !readPassword(&password)) {
+        return session.fail(u"no password on standard input");
+    }
+    if (!api.login(args[0], password, nullptr)) {
         return session.failApi();
     }
     webtask::User user;
@@ -104,7 +153,9 @@ bool logout(CliSession& session, const CliArgs&) {
 } // namespace
 
 void addAccountCommands(CommandTable& table) {
-    table.add({"login", 2, "NAME PASSWORD", "log in and print the account", login});
+    table.add({"login", 2, "NAME PASSWORD",
+               "log in and print the account; PASSWORD \"-\" reads it from the first line of standard input",
+               login});
     table.add({"config", 0, "", "fetch the server configuration into config.cfg and print it", config});
     table.add({"broadcasts", 0, "", "print the broadcasts", [](CliSession& s, const CliArgs&) {
                    return list(s, &webtask::ApiClient::loadBroadcasts, u"broadcasts");

@@ -18,6 +18,7 @@
 #include "core/Timer.h"
 #include "tests/webtask/tools/service_cli/CliSession.h"
 #include "tests/webtask/tools/service_cli/CommandTable.h"
+#include "tests/webtask/tools/service_cli/UpgraderSupport.h"
 #include "webtask/service/Client.h"
 #include "webtask/service/JavaInstallService.h"
 #include "webtask/service/McServerInstallService.h"
@@ -48,6 +49,8 @@ void _onTerminate(int) {
 
 bool java(CliSession& session, const CliArgs&) {
     webtask::Client& client = session.client();
+    // A runtime may have to be downloaded.
+    UpgraderSupport::provide(client.getPaths());
     webtask::JavaInstallService service(&client);
     String home;
     if (!service.ensureJava(core::Strings(client.getPaths().JAVA_VERSIONS, u";"), &home)) {
@@ -79,6 +82,8 @@ bool packages(CliSession& session, const CliArgs&) {
 }
 
 bool install(CliSession& session, const CliArgs& args) {
+    // The package may have to be downloaded.
+    UpgraderSupport::provide(session.client().getPaths());
     webtask::McServerInstallService service(&session.client());
     if (!service.isDownloaded(args[0]) && !service.download(args[0])) {
         return session.fail(service.error());

@@ -14,6 +14,7 @@
 #include "tests/webtask/tools/service_cli/CliContext.h"
 #include "tests/webtask/tools/service_cli/CliSession.h"
 #include "tests/webtask/tools/service_cli/CommandTable.h"
+#include "tests/webtask/tools/service_cli/UpgraderSupport.h"
 #include "webtask/service/DelayDetector.h"
 #include "webtask/service/DownloadService.h"
 #include "webtask/util/IpLib.h"
@@ -31,26 +32,6 @@ namespace {
 // As many workers as the tunnel-server dialog gives its probe.
 constexpr int DELAY_THREADS = 10;
 
-// The built upgrader, handed to a program folder that has none.
-#ifdef QK_UPGRADER_PROGRAM
-const char* const BUILT_UPGRADER = QK_UPGRADER_PROGRAM;
-#else
-const char* const BUILT_UPGRADER = nullptr;
-#endif
-
-// A program folder without an upgrader gets the built one as its fresh copy,
-// which the driver installs before its run, as after an update.
-void provideUpgrader(const webtask::Paths& paths) {
-    if (core::File::exists(paths.UPGRADER_EXE) || core::File::exists(paths.UPGRADER_PACKAGE) ||
-        BUILT_UPGRADER == nullptr) {
-        return;
-    }
-    const String built = core::Path::fromNative(BUILT_UPGRADER);
-    if (core::File::copy(built, paths.UPGRADER_PACKAGE)) {
-        CliContext::notice(u"copied " + built + u" to " + paths.UPGRADER_PACKAGE);
-    }
-}
-
 // The upgrader wants a full path.
 String absolute(const String& path) {
     std::error_code ec;
@@ -60,7 +41,7 @@ String absolute(const String& path) {
 
 bool download(CliSession& session, const CliArgs& args) {
     webtask::Client& client = session.client();
-    provideUpgrader(client.getPaths());
+    UpgraderSupport::provide(client.getPaths());
     const String file = absolute(args[1]);
     Array<webtask::DownloadService::FileItem> list;
     list.append(webtask::DownloadService::FileItem{String(), net::URL(args[0]), file});
