@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QTimerEvent>
 
-#include "ui/MainWindow.h"
+#include "ui/app/MainWindow.h"
 
 struct MainWindowTestAccess {
     // Where a window under test takes the program to lie: an installed

@@ -4,11 +4,11 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
-#include "ui/ConsoleForm.h"
-#include "ui/PendingDialog.h"
-#include "ui/QtText.h"
-#include "ui/TaskPump.h"
-#include "ui/Theme.h"
+#include "ui/app/TaskPump.h"
+#include "ui/common/PendingDialog.h"
+#include "ui/common/QtText.h"
+#include "ui/common/Theme.h"
+#include "ui/console/ConsoleForm.h"
 
 namespace qk::test {
 

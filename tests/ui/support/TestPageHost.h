@@ -13,9 +13,9 @@
 
 #include <QWidget>
 
-#include "ui/IPageHost.h"
-#include "ui/ListenerHub.h"
-#include "ui/WindowClient.h"
+#include "ui/app/IPageHost.h"
+#include "ui/app/WindowClient.h"
+#include "ui/logic/app/ListenerHub.h"
 #include "webtask/forward/ForwardTimings.h"
 #include "webtask/service/McServerLauncher.h"
 #include "webtask/task/GameForward.h"

@@ -5,9 +5,9 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
-#include "tests/ui/support/MenuDriver.h"
-#include "tests/ui/support/UiTestSupport.h"
-#include "ui/ConsoleForm.h"
+#include "tests/ui/common/support/MenuDriver.h"
+#include "tests/ui/common/support/UiTestSupport.h"
+#include "ui/console/ConsoleForm.h"
 
 namespace qk::test {
 

@@ -17,8 +17,8 @@
 #include "tests/ui/support/MainWindowAccess.h"
 #include "tests/ui/support/ScreenScenes.h"
 #include "tests/webtask/support/SandboxPaths.h"
-#include "ui/FontSubstitutions.h"
-#include "ui/MainWindow.h"
+#include "ui/app/FontSubstitutions.h"
+#include "ui/app/MainWindow.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

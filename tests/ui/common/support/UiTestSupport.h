@@ -1,0 +1,79 @@
+#pragma once
+
+// Shared by every widget test: the offscreen application, the rule that any
+// Qt warning fails the running test, waits that keep the GUI thread pumping,
+// and a driver for modal dialogs.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/common/support/ModalDriver.h"
+
+class QWidget;
+
+// Readable QString values in GoogleTest's failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace qk::test {
+
+// Pumps Qt events (timers, posted calls, paints) until the condition holds or
+// the limit passes; a hang becomes a failed assertion.
+bool waitForUi(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+// Pumps events for the given time.
+void pumpFor(std::chrono::milliseconds time);
+
+// The child of that object name and class below root; a missing one fails
+// the running test and gives null.
+template <typename T> T* namedChild(QObject* root, const char* name) {
+    T* found = root->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// Clicks the child button of the widget with this object name.
+void clickChild(QWidget* widget, const char* objectName);
+
+// Catches every URL the program hands to the desktop (http, https, file) so
+// that no test starts a browser. Installed for the life of the object.
+class UrlCatcher {
+public:
+    UrlCatcher();
+    ~UrlCatcher();
+    UrlCatcher(const UrlCatcher&) = delete;
+    UrlCatcher& operator=(const UrlCatcher&) = delete;
+
+    const QList<QUrl>& urls() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// While one lives, Qt messages of warning level or worse are collected here
+// instead of failing the test: for the few tests that provoke one on purpose.
+class QtWarningCapture {
+public:
+    QtWarningCapture();
+    ~QtWarningCapture();
+    QtWarningCapture(const QtWarningCapture&) = delete;
+    QtWarningCapture& operator=(const QtWarningCapture&) = delete;
+
+    QStringList messages() const;
+};
+
+} // namespace qk::test

@@ -1,0 +1,58 @@
+#include "ui/app/ProgramEntry.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include "core/Directory.h"
+#include "core/Path.h"
+#include "core/System.h"
+#include "core/platform/CrashReport.h"
+#include "core/platform/ProcessInit.h"
+#include "ui/app/FontSubstitutions.h"
+#include "ui/app/MainWindow.h"
+#include "ui/logic/app/SingleInstance.h"
+
+using qk::core::Directory;
+using qk::core::Path;
+using qk::core::String;
+
+int ProgramEntry::programMain(int argc, char** argv) {
+    qk::core::platform::initProcess();
+    const webtask::Paths& paths = webtask::paths();
+    qk::core::platform::installCrashReport(Path::toNative(webtask::Paths::join(paths.APP_DIR, u"assert.log")),
+                                           Path::toNative(qk::core::System::applicationPath()));
+    migrateOldFolders(paths);
+    return runApplication(argc, argv, paths);
+}
+
+int ProgramEntry::runApplication(int& argc, char** argv, const webtask::Paths& paths) {
+    SingleInstance instance(paths);
+    if (!instance.acquire()) {
+        // No Qt object exists yet: the second instance shows nothing.
+        instance.signalRunningInstance();
+        return ALREADY_RUNNING;
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        FontSubstitutions::install();
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon_logo.png")));
+        MainWindow window(nullptr, paths);
+        window.show();
+        result = QApplication::exec();
+        // The window goes first (logout, forward, game server), then the
+        // application, then the lock.
+    }
+    return result;
+}
+
+void ProgramEntry::migrateOldFolders(const webtask::Paths& paths) {
+    const String common = qk::core::System::commonAppDataDirectory();
+    const String oldHome = webtask::Paths::join(common, webtask::Paths::HOME_FOLDER_NAME);
+    // Where all users' data and the user's own are one folder, the old home
+    // is the home itself: nothing to move.
+    if (oldHome != paths.USER_DIR) {
+        Directory::move(oldHome, paths.USER_DIR);
+    }
+    Directory::move(webtask::Paths::join(paths.USER_DIR, u"java"), paths.JAVA_DIR);
+}

@@ -1,5 +1,0 @@
-#include "ui/ProgramEntry.h"
-
-int main(int argc, char** argv) {
-    return ProgramEntry::programMain(argc, argv);
-}
