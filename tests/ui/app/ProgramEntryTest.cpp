@@ -20,6 +20,7 @@
 #include "core/File.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
+#include "tests/ui/logic/support/FileMode.h"
 #include "util/Properties.h"
 #include "webtask/service/Client.h"
 #include "webtask/util/Paths.h"
@@ -28,13 +29,9 @@ extern char** environ;
 
 namespace {
 
+using qk::test::modeOf;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
-
-int modeOf(const qk::core::String& path) {
-    struct stat info = {};
-    return ::stat(toUtf8(path).c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
-}
 
 // Whether the process holds the lock, as the kernel's lock table lists it.
 // Looking must not take the lock: a probe that locks the file, however

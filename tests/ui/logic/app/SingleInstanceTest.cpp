@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,18 +12,15 @@
 #include "core/File.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
+#include "tests/ui/logic/support/FileMode.h"
 #include "tests/webtask/support/SandboxPaths.h"
 #include "webtask/service/Client.h"
 
 namespace {
 
+using qk::test::modeOf;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
-
-int modeOf(const qk::core::String& path) {
-    struct stat info = {};
-    return ::stat(toUtf8(path).c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
-}
 
 // The descriptor of this process that has the path open, -1 when none.
 int descriptorOf(const std::string& path) {
