@@ -52,20 +52,18 @@ protected:
         return launcher->start(toCoreString(m_jar), u"");
     }
 
-    // Lines as they come, until one contains the text (or 10 s pass).
+    // Lines as they come, until one contains the text (or a hang's time passes).
     std::vector<std::string> readUntil(McServerLauncher* launcher, const std::string& wanted) {
         std::vector<std::string> lines;
-        qk::test::waitFor(
-            [&] {
-                for (String line = launcher->readLine(); !line.isEmpty(); line = launcher->readLine()) {
-                    lines.push_back(toUtf8(line));
-                    if (lines.back().find(wanted) != std::string::npos) {
-                        return true;
-                    }
+        qk::test::waitFor([&] {
+            for (String line = launcher->readLine(); !line.isEmpty(); line = launcher->readLine()) {
+                lines.push_back(toUtf8(line));
+                if (lines.back().find(wanted) != std::string::npos) {
+                    return true;
                 }
-                return false;
-            },
-            std::chrono::milliseconds(10000));
+            }
+            return false;
+        });
         return lines;
     }
 
