@@ -189,7 +189,8 @@ TEST_F(FileTest, CopyReplacesAnExecutableThatRuns) {
     ASSERT_TRUE(File::copy(toCoreString("/bin/sleep"), at("running")));
     pid_t child = fork();
     if (child == 0) {
-        execl(m_sandbox.file("running").c_str(), "sleep", "5", static_cast<char*>(nullptr));
+        // Runs until killed below, however slow the machine.
+        execl(m_sandbox.file("running").c_str(), "sleep", "600", static_cast<char*>(nullptr));
         _exit(127);
     }
     ASSERT_GT(child, 0);

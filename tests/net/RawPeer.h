@@ -77,11 +77,30 @@ struct LocalStreamPair {
     Fd a, b;
 };
 
-// A TCP listener on 127.0.0.1, any port.
-inline Fd rawListener(int backlog = 16) {
+// A TCP listener on 127.0.0.1, any port; or on the port of a portHolder.
+inline Fd rawListener(int backlog = 16, uint16_t heldPort = 0) {
     Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in a = loopback(0);
+    const int on = 1;
+    if (heldPort != 0) {
+        setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on));
+    }
+    sockaddr_in a = loopback(heldPort);
     if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(fd.get(), backlog) != 0) {
+        fd.reset();
+    }
+    return fd;
+}
+
+// A socket that holds a port on 127.0.0.1 bound, never listening, for a
+// rawListener on it: once that listener closes, connects to the port are
+// refused, and no socket of another test (nor a connect that the system would
+// give the port as its source, reaching itself) takes the port up meanwhile.
+inline Fd portHolder() {
+    Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    setsockopt(fd.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on));
+    sockaddr_in a = loopback(0);
+    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
         fd.reset();
     }
     return fd;

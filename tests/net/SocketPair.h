@@ -41,7 +41,7 @@ inline SocketPair connectedPair() {
 // Runs the selector in short passes until the condition holds or limitMs
 // passes; whether it held.
 inline bool runUntil(net::SocketEventSelector& selector, const std::function<bool()>& condition,
-                     int limitMs = 5000) {
+                     int limitMs = HANG_MS) {
     return waitFor(
         [&] {
             selector.run(2);
@@ -59,7 +59,7 @@ inline void runFor(net::SocketEventSelector& selector, int ms) {
 }
 
 // Arms the channel's idle timer at ms and runs the selector until a hook
-// fires (3 s at the most); the hooks that fired, in order: "t" for onTimeout,
+// fires (HANG_MS at the most); the hooks that fired, in order: "t" for onTimeout,
 // "c" for onClose. The hooks stay replaced.
 inline std::string idleTimeoutHooks(net::SocketEventSelector& selector, net::SocketChannelBase& channel,
                                     int ms = 40) {
@@ -68,8 +68,7 @@ inline std::string idleTimeoutHooks(net::SocketEventSelector& selector, net::Soc
     channel.idleTimer.restart(ms);
     channel.onTimeout = [order] { *order += "t"; };
     channel.onClose = [order] { *order += "c"; };
-    runUntil(
-        selector, [&] { return !order->empty(); }, 3000);
+    runUntil(selector, [&] { return !order->empty(); });
     return *order;
 }
 

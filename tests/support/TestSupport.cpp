@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,14 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+std::string capturedStdoutSoFar() {
+    std::fflush(stdout);
+    // The capture points the descriptor at a file of its own.
+    std::error_code ec;
+    const fs::path file = fs::read_symlink("/proc/self/fd/1", ec);
+    return ec ? std::string() : Sandbox::read(file.string());
 }
 
 std::string binaryDir() {

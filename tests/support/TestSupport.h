@@ -39,10 +39,20 @@ protected:
     Sandbox m_sandbox;
 };
 
+// How long a test waits for something that must happen before it calls it a
+// hang. A bound on a hang, never a speed check: a loaded 8-processor machine
+// running the sanitizer builds must meet it with room to spare.
+constexpr int HANG_MS = 30000;
+
 // Polls the condition every millisecond until it holds or the limit passes.
 // Returns whether it held; a hang becomes a failed assertion, never a stall.
 bool waitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+             std::chrono::milliseconds limit = std::chrono::milliseconds(HANG_MS));
+
+// What the standard output holds so far while GoogleTest captures it
+// (testing::internal::CaptureStdout), so that a test can wait for a line
+// instead of sleeping; the capture goes on.
+std::string capturedStdoutSoFar();
 
 // Milliseconds of the steady clock since start.
 inline long long msSince(std::chrono::steady_clock::time_point start) {

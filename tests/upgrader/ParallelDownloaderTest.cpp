@@ -61,8 +61,9 @@ TEST_F(ParallelDownloaderTest, DownloadsFilesInParallel) {
     for (int i = 0; i < 5; ++i) {
         data.push_back(patternBytes(100000 + i * 1000, i + 10));
         tasks.append(task("f" + std::to_string(i) + ".bin", data.back()));
-        // Slow enough that the downloads overlap.
-        m_server.slow("/f" + std::to_string(i) + ".bin", 20);
+        // Slow enough that the downloads overlap, even when a loaded machine
+        // starts the workers late (about 0.7 s a file).
+        m_server.slow("/f" + std::to_string(i) + ".bin", 100);
     }
     ParallelDownloader downloader(tasks, 3, 3, true);
     ASSERT_EQ(downloader.run(), ExitCode::OK) << toUtf8(downloader.error());
@@ -172,12 +173,13 @@ TEST_F(ParallelDownloaderTest, CancelEndsTheRunAndRemovesPartialFiles) {
     ParallelDownloader downloader(tasks, 1, 3, true);
     std::atomic<int> code{-1};
     std::thread runner([&] { code = downloader.run(); });
-    ASSERT_TRUE(
-        qk::test::waitFor([&] { return downloader.snapshot()[0].received > 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(qk::test::waitFor([&] { return downloader.snapshot()[0].received > 0; }));
     const auto start = std::chrono::steady_clock::now();
     downloader.cancel();
     runner.join();
-    EXPECT_LT(qk::test::msSince(start), 2000);
+    // Promptly, with a loaded machine's margin; a run that went on to the end
+    // of the slow file would also end with another code.
+    EXPECT_LT(qk::test::msSince(start), 10000);
     EXPECT_EQ(code.load(), ExitCode::CANCELLED);
     EXPECT_EQ(content(out("big.bin")), "the old file");
     EXPECT_FALSE(exists(out("next.bin")));

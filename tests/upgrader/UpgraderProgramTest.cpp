@@ -301,7 +301,7 @@ TEST_F(UpgraderProgramTest, StopSignalCancelsAndLeavesNoPartialFile) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         InteractiveProgram child(PROGRAM, download(list), environment());
-        ASSERT_TRUE(qk::test::waitFor([&] { return exists(out("big.zip.part")); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(qk::test::waitFor([&] { return exists(out("big.zip.part")); }));
         child.signal(signal);
         EXPECT_EQ(child.wait(RUN_LIMIT_MS), ExitCode::CANCELLED) << child.err();
         EXPECT_EQ(content(out("big.zip")), "the old copy");

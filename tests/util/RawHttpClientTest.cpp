@@ -29,7 +29,9 @@ using qk::test::toBytes;
 using qk::test::toCoreString;
 using qk::util::RawHttpClient;
 
-constexpr int TIMEOUT = 5000;
+// A request's limit where the answer comes: a bound on a hang. The tests of
+// a failure that comes at once check with the server holding on past it.
+constexpr int TIMEOUT = qk::test::HANG_MS;
 
 TEST(RawHttpClientTest, HttpsIsRefusedWithoutNetworkActivity) {
     HttpStubServer server;
@@ -164,10 +166,10 @@ TEST(RawHttpClientTest, BodyAtTheLimitIsReadAndOneAboveFailsAtOnce) {
     server.script(
         {StubStep::read(),
          StubStep::send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n"),
-         StubStep::sleep(3000)});
+         StubStep::sleep(2 * TIMEOUT)});
     RawHttpClient client(0);
     HttpResponse response;
-    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, 20000));
+    ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
     EXPECT_EQ(response.body.length(), limit);
     EXPECT_FALSE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
     // Failed while the server still holds the connection open.
@@ -178,9 +180,10 @@ TEST(RawHttpClientTest, BodyAtTheLimitIsReadAndOneAboveFailsAtOnce) {
 // has a body, so neither waits for the close or the time-out.
 TEST(RawHttpClientTest, NoContentAndNotModifiedAnswerAtOnce) {
     HttpStubServer server;
-    server.script(
-        {StubStep::read(), StubStep::send("HTTP/1.1 204 No Content\r\nServer: s\r\n\r\n"), StubStep::read(),
-         StubStep::send("HTTP/1.1 304 Not Modified\r\nContent-Length: 10\r\n\r\n"), StubStep::sleep(3000)});
+    server.script({StubStep::read(), StubStep::send("HTTP/1.1 204 No Content\r\nServer: s\r\n\r\n"),
+                   StubStep::read(),
+                   StubStep::send("HTTP/1.1 304 Not Modified\r\nContent-Length: 10\r\n\r\n"),
+                   StubStep::sleep(2 * TIMEOUT)});
     RawHttpClient client(120000);
     HttpResponse response;
     ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
@@ -289,7 +292,9 @@ TEST(RawHttpClientTest, AnyStatusIsAResponse) {
 
 TEST(RawHttpClientTest, LateBytesOnTheKeptConnectionReachNoFinishedRequest) {
     HttpStubServer server;
-    server.script({StubStep::read(), StubStep::send(stubResponse(200, "OK", "x")), StubStep::sleep(30),
+    // The late answer comes once the first request has ended: sent together
+    // with the first, it would make that one's body too long.
+    server.script({StubStep::read(), StubStep::send(stubResponse(200, "OK", "x")), StubStep::hold(),
                    StubStep::send(stubResponse(200, "OK", "late")), StubStep::sleep(30), StubStep::close()});
     server.fallback(stubAnswer(stubResponse(200, "OK", "fresh")));
     RawHttpClient client(120000);
@@ -297,6 +302,7 @@ TEST(RawHttpClientTest, LateBytesOnTheKeptConnectionReachNoFinishedRequest) {
         HttpResponse response;
         ASSERT_TRUE(client.get(URL(toCoreString(server.url())), &response, TIMEOUT));
     }
+    server.release();
     // The first request's hooks would point into its finished frame.
     ASSERT_TRUE(qk::test::waitFor([&] {
         client.poll();

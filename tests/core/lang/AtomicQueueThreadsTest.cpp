@@ -63,7 +63,7 @@ TEST(AtomicQueueTest, EveryItemIsReceivedExactlyOnce) {
         }
         EXPECT_TRUE(test::waitFor([&] { return taken.load() == total; }, std::chrono::seconds(30)));
         for (auto& t : consumers) {
-            t->join(10000);
+            t->join(test::HANG_MS);
             EXPECT_EQ(t->state(), Thread::State::STOPPED);
         }
         int wrong = 0;

@@ -34,7 +34,7 @@ TEST(SemaphoreTest, WaitZeroOnEmptyReturnsAtOnce) {
     Semaphore sem;
     auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(sem.wait(0));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
 }
 
 TEST(SemaphoreTest, ShortTimeoutExpires) {

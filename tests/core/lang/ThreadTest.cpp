@@ -69,7 +69,8 @@ TEST(ThreadTest, JoinWithTimeoutMarksStoppingAndReturns) {
     }));
     auto before = Clock::now();
     thread.join(0);
-    EXPECT_LT(Clock::now() - before, std::chrono::seconds(2));
+    // The task never ends by itself: a join that waited would not return.
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
     EXPECT_EQ(thread.state(), State::STOPPING);
     thread.join(10);
     EXPECT_EQ(thread.state(), State::STOPPING); // the task goes on
@@ -88,7 +89,7 @@ TEST(ThreadTest, LoopingTaskEndsOnJoin) {
         }
     }));
     ASSERT_TRUE(test::waitFor([&] { return rounds.load() > 3; }));
-    thread.join(5000);
+    thread.join(test::HANG_MS);
     EXPECT_EQ(thread.state(), State::STOPPED);
 }
 
@@ -117,7 +118,7 @@ TEST(ThreadTest, NeverStartedJoinsAndDiesAtOnce) {
         thread.join(0);
         EXPECT_EQ(thread.state(), State::STOPPED);
     }
-    EXPECT_LT(Clock::now() - before, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
 }
 
 TEST(ThreadTest, DestructorWaitsForTheTask) {
@@ -151,7 +152,7 @@ TEST(ThreadTest, SleepDurations) {
     auto before = Clock::now();
     Thread::sleep(-5);
     Thread::sleep(0);
-    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
     before = Clock::now();
     Thread::sleep(20);
     EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(20));

@@ -19,7 +19,8 @@ TEST(ClockTest, AdvancingMovesTimersAndTheWallClock) {
     EXPECT_EQ(clockShiftMillis(), shift + 120500);
     EXPECT_TRUE(timer.isTimeout());
     EXPECT_GE(currentTime() - wall, 120);
-    EXPECT_LE(currentTime() - wall, 122);
+    // The shift and whatever a slow machine took meanwhile.
+    EXPECT_LE(currentTime() - wall, 130);
     EXPECT_GE(DateTime::now().seconds() - wall, 120);
     advanceClocksForTesting(-100000);
     EXPECT_EQ(clockShiftMillis(), shift + 120500);

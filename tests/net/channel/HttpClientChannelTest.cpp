@@ -50,7 +50,7 @@ protected:
                     socket.swap(*connected);
                 }
             },
-            5000);
+            qk::test::HANG_MS);
         EXPECT_TRUE(qk::test::waitFor([&] {
             m_selector.run(1);
             return !connector.isConnecting();
@@ -127,22 +127,24 @@ TEST_F(HttpClientChannelTest, BodyUntilTheCloseIsDeliveredBeforeOnClose) {
 }
 
 TEST_F(HttpClientChannelTest, KeptConnectionClosedByThePeerIsNotReusable) {
-    m_server.script({StubStep::read(), StubStep::send(stubResponse(200, "OK", "x")), StubStep::sleep(30),
+    m_server.script({StubStep::read(), StubStep::send(stubResponse(200, "OK", "x")), StubStep::hold(),
                      StubStep::close()});
     auto channel = connect();
     ASSERT_TRUE(channel->sendRequest(get("/")));
     ASSERT_TRUE(pumpUntil([&] { return !m_responses.empty(); }));
     EXPECT_TRUE(channel->isReusable());
+    m_server.release();
     // Nobody pumps the selector between exchanges: the check itself sees the close.
     EXPECT_TRUE(qk::test::waitFor([&] { return !channel->isReusable(); }));
 }
 
 TEST_F(HttpClientChannelTest, UnaskedBytesMakeTheConnectionUnusable) {
-    m_server.script({StubStep::read(), StubStep::send(stubResponse(200, "OK", "x")), StubStep::sleep(30),
+    m_server.script({StubStep::read(), StubStep::send(stubResponse(200, "OK", "x")), StubStep::hold(),
                      StubStep::send("HTTP/1.1 200")});
     auto channel = connect();
     ASSERT_TRUE(channel->sendRequest(get("/")));
     ASSERT_TRUE(pumpUntil([&] { return !m_responses.empty(); }));
+    m_server.release();
     // Seen unread on the socket, and once read as a started response.
     EXPECT_TRUE(qk::test::waitFor([&] { return !channel->isReusable(); }));
     pumpFor(50);
@@ -164,7 +166,7 @@ TEST_F(HttpClientChannelTest, OverflowAbortsWithoutAResponse) {
 TEST_F(HttpClientChannelTest, ConnectAnswerArrivesAtItsHeadWithTheTunnelOpen) {
     m_server.script({StubStep::read(),
                      StubStep::send("HTTP/1.1 200 Connection established\r\nProxy-Agent: stub\r\n\r\nhello"),
-                     StubStep::sleep(3000)});
+                     StubStep::hold()});
     auto channel = connect();
     HttpRequest request;
     request.method = String(u"CONNECT");

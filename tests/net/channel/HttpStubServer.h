@@ -25,7 +25,7 @@
 namespace qk::test {
 
 struct StubStep {
-    enum Kind { READ_REQUEST, SEND, TRICKLE, SLEEP, CLOSE, RESET };
+    enum Kind { READ_REQUEST, SEND, TRICKLE, SLEEP, HOLD, CLOSE, RESET };
     Kind kind;
     std::string bytes;
     int ms = 0;
@@ -38,6 +38,9 @@ struct StubStep {
         return {TRICKLE, std::move(bytes), intervalMs};
     }
     static StubStep sleep(int ms) { return {SLEEP, {}, ms}; }
+    // Waits until the test calls release(): what follows comes after
+    // whatever the test did first, however slow the machine.
+    static StubStep hold() { return {HOLD, {}, 0}; }
     static StubStep close() { return {CLOSE, {}, 0}; }
     // Closes with a reset.
     static StubStep reset() { return {RESET, {}, 0}; }
@@ -68,17 +71,21 @@ inline StubScript stubAnswer(const std::string& response, bool close = false) {
     return script;
 }
 
-// A port on 127.0.0.1 where nothing listens (bound once, then released).
+// A port on 127.0.0.1 where nothing listens: bound, never listened, and held
+// so for the rest of the process, so that no other socket (a listener of a test
+// beside this one, a connect to it given the same port as its source) takes it.
 inline int stubUnusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    static const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t size = sizeof(address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        return static_cast<int>(ntohs(address.sin_port));
+    }();
+    return port;
 }
 
 class HttpStubServer {
@@ -137,6 +144,8 @@ public:
         return m_requests;
     }
     int connections() const { return m_connections; }
+    // Lets every held script go on.
+    void release() { m_released = true; }
     // Connections the server has closed (scripted or after the peer left).
     int closedConnections() const { return m_closed; }
 
@@ -254,6 +263,11 @@ private:
             case StubStep::SLEEP:
                 _sleep(step.ms);
                 break;
+            case StubStep::HOLD:
+                while (!m_stop && !m_released) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                break;
             case StubStep::RESET: {
                 linger option{1, 0};
                 ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &option, sizeof(option));
@@ -279,6 +293,7 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_released{false};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_closed{0};
     std::thread m_acceptor;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/TestSupport.h"
+#include "core/platform/Clock.h"
 
 namespace {
 
@@ -31,12 +31,15 @@ TEST(SpeedLimiterTest, BudgetPerWindowNeverNegative) {
 }
 
 TEST(SpeedLimiterTest, AWindowThatPassedGivesAFreshBudget) {
-    SpeedLimiter l(30);
-    l.setRate(10000); // 300 bytes per 30 ms window
+    // A window far longer than any pause of a loaded machine, passed by
+    // moving the clock.
+    SpeedLimiter l(10000);
+    l.setRate(30); // 300 bytes per 10 s window
     EXPECT_EQ(300, l.available());
     l.consume(300);
     EXPECT_EQ(0, l.available());
-    ASSERT_TRUE(qk::test::waitFor([&] { return l.available() == 300; }));
+    qk::core::platform::advanceClocksForTesting(10000);
+    EXPECT_EQ(300, l.available());
     l.consume(100);
     EXPECT_EQ(200, l.available());
 }

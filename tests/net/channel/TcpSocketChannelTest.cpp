@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Binary.h"
+#include "core/platform/Clock.h"
 #include "net/socket/SocketEventSelector.h"
 #include "tests/net/SocketPair.h"
 #include "tests/support/AssertReport.h"
@@ -206,14 +207,17 @@ TEST_F(TcpSocketChannelTest, TrafficRestartsTheIdleTimerAndZeroSwitchesItOff) {
     runFor(selector, 60);
     EXPECT_TRUE(channel->isOpen());
     EXPECT_EQ(0, timeouts);
-    // Traffic every 30 ms keeps a 400 ms idle timer from expiring over a
-    // stretch longer than the timer.
-    channel->idleTimer.restart(400);
+    // Traffic every 300 ms keeps a 3 s idle timer from expiring over a
+    // stretch longer than the timer. The test moves the clock, so what a slow
+    // machine adds to a step stays far below the timer.
+    channel->idleTimer.restart(3000);
     channel->addRecvLength(1000);
-    for (int i = 0; i < 20; ++i) {
+    for (size_t i = 1; i <= 20; ++i) {
         rawSendAll(peer.get(), "k");
-        runFor(selector, 30);
+        ASSERT_TRUE(runUntil(selector, [&] { return received.size() == i; }));
+        qk::core::platform::advanceClocksForTesting(300);
     }
+    runFor(selector, 10);
     EXPECT_TRUE(channel->isOpen());
     EXPECT_EQ(std::string(20, 'k'), received);
 }

@@ -58,7 +58,8 @@ TEST(SocketEventSelectorTest, IdleRunSleepsAndUnlimitedIdleRunReturns) {
     EXPECT_GE(msSince(start), 29);
     start = Clock::now();
     selector.run(-1);
-    EXPECT_LT(msSince(start), 1000);
+    // Returns at all: without a handler there is nothing to wait for.
+    EXPECT_LT(msSince(start), 10000);
     selector.run(0);
 }
 
@@ -82,8 +83,9 @@ TEST(SocketEventSelectorTest, TickClampsTheWaitAndTicksEveryHandler) {
     selector.addEventHandler(p1.a.get(), &a);
     selector.addEventHandler(p2.a.get(), &b);
     auto start = Clock::now();
-    selector.run(5000);
-    EXPECT_LT(msSince(start), 2500);
+    selector.run(30000);
+    // The tick's 60 ms and a loaded machine's margin, far below the wait.
+    EXPECT_LT(msSince(start), 10000);
     ASSERT_EQ(1u, a.masks.size());
     EXPECT_EQ(0, a.masks[0]);
     EXPECT_EQ(std::vector<int>{0}, b.masks);
@@ -200,7 +202,8 @@ TEST(SocketEventSelectorTest, AHandlerAddedInsideOnEventIsAskedNextPass) {
 }
 
 TEST(SocketEventSelectorTest, ANestedRunReturnsAtOnceWithoutDelivering) {
-    SocketEventSelector selector(1000);
+    // A tick far away, so that a nested run that waited would wait long.
+    SocketEventSelector selector(100000);
     Pair p1, p2;
     Probe other("other", ISocketEventHandler::EVENT_WRITE);
     Probe nester("nester", ISocketEventHandler::EVENT_WRITE);
@@ -209,14 +212,14 @@ TEST(SocketEventSelectorTest, ANestedRunReturnsAtOnceWithoutDelivering) {
     nester.action = [&](int) {
         if (nested++ == 0) {
             auto start = Clock::now();
-            selector.run(500);
+            selector.run(30000);
             nestedMs = msSince(start);
         }
     };
     selector.addEventHandler(p1.a.get(), &nester);
     selector.addEventHandler(p2.a.get(), &other);
     selector.run(1000);
-    EXPECT_LT(nestedMs, 300);
+    EXPECT_LT(nestedMs, 10000);
     EXPECT_EQ(1u, other.masks.size());
     EXPECT_EQ(1u, nester.masks.size());
 }

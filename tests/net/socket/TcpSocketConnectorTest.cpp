@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Binary.h"
+#include "core/platform/Clock.h"
 #include "tests/net/SocketPair.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST(TcpSocketConnectorTest, ConnectsAndHandsOverANonBlockingSocket) {
     Fd listener = rawListener();
     TcpSocketConnector connector(&selector);
     Result r;
-    connector.connect(loopbackAddress(portOf(listener.get())), keep(&r), 2000);
+    connector.connect(loopbackAddress(portOf(listener.get())), keep(&r), HANG_MS);
     EXPECT_TRUE(connector.isConnecting() || r.calls == 1);
     ASSERT_TRUE(runUntil(selector, [&] { return r.calls > 0; }));
     EXPECT_EQ(1, r.calls);
@@ -90,7 +91,7 @@ TEST(TcpSocketConnectorTest, BindsToTheGivenLocalAddress) {
     Fd listener = rawListener();
     TcpSocketConnector connector(&selector);
     Result r;
-    connector.connect(loopbackAddress(portOf(listener.get())), loopbackAddress(0), keep(&r), 2000);
+    connector.connect(loopbackAddress(portOf(listener.get())), loopbackAddress(0), keep(&r), HANG_MS);
     ASSERT_TRUE(runUntil(selector, [&] { return r.calls > 0; }));
     ASSERT_TRUE(r.connected);
     EXPECT_EQ(LOOPBACK, r.socket.localAddress().ip.value);
@@ -102,8 +103,7 @@ TEST(TcpSocketConnectorTest, RefusalEndsWithNull) {
     TcpSocketConnector connector(&selector);
     Result r;
     connector.connect(loopbackAddress(dead.port), keep(&r), 5000);
-    ASSERT_TRUE(runUntil(
-        selector, [&] { return r.calls > 0; }, 3000));
+    ASSERT_TRUE(runUntil(selector, [&] { return r.calls > 0; }));
     EXPECT_EQ(1, r.calls);
     EXPECT_FALSE(r.connected);
     EXPECT_FALSE(connector.isConnecting());
@@ -115,12 +115,14 @@ TEST(TcpSocketConnectorTest, AConnectThatNeverCompletesTimesOut) {
     SocketEventSelector selector(0);
     TcpSocketConnector connector(&selector);
     Result r;
-    connector.connect(loopbackAddress(full.port), keep(&r), 400);
+    // The test moves the clock past the time-out: a slow machine cannot end
+    // the connect early, nor keep it from ending.
+    connector.connect(loopbackAddress(full.port), keep(&r), HANG_MS);
     runFor(selector, 50);
     EXPECT_EQ(0, r.calls);
     EXPECT_TRUE(connector.isConnecting());
-    ASSERT_TRUE(runUntil(
-        selector, [&] { return r.calls > 0; }, 3000));
+    qk::core::platform::advanceClocksForTesting(HANG_MS);
+    ASSERT_TRUE(runUntil(selector, [&] { return r.calls > 0; }));
     EXPECT_FALSE(r.connected);
     EXPECT_TRUE(selector.handles().isEmpty());
 }
@@ -154,8 +156,7 @@ TEST(TcpSocketConnectorTest, ASecondConnectWhileConnectingGetsNullAtOnce) {
     EXPECT_EQ(0, first.calls);
     EXPECT_TRUE(connector.isConnecting());
     connector.abort();
-    ASSERT_TRUE(runUntil(
-        selector, [&] { return first.calls > 0; }, 2000));
+    ASSERT_TRUE(runUntil(selector, [&] { return first.calls > 0; }));
     EXPECT_FALSE(first.connected);
     EXPECT_EQ(1, first.calls);
 }
@@ -186,11 +187,10 @@ TEST(TcpSocketConnectorTest, TheCallbackMayStartTheNextAttempt) {
         [&](Socket* s) {
             ++firstCalls;
             EXPECT_EQ(nullptr, s);
-            connector.connect(loopbackAddress(portOf(listener.get())), keep(&second), 2000);
+            connector.connect(loopbackAddress(portOf(listener.get())), keep(&second), HANG_MS);
         },
-        2000);
-    ASSERT_TRUE(runUntil(
-        selector, [&] { return second.calls > 0; }, 3000));
+        HANG_MS);
+    ASSERT_TRUE(runUntil(selector, [&] { return second.calls > 0; }));
     EXPECT_EQ(1, firstCalls);
     EXPECT_TRUE(second.connected);
 }
@@ -208,7 +208,7 @@ TEST(TcpSocketConnectorTest, TheConnectorMayBeDeletedInsideItsCallback) {
                 ++calls;
                 connector.reset();
             },
-            2000);
+            HANG_MS);
         ASSERT_TRUE(runUntil(selector, [&] { return calls > 0; }));
         EXPECT_EQ(nullptr, connector);
         EXPECT_TRUE(selector.handles().isEmpty());
@@ -223,7 +223,7 @@ TEST(TcpSocketConnectorTest, ASocketLeftBehindIsClosed) {
     TcpSocketConnector connector(&selector);
     int handle = -1;
     connector.connect(
-        loopbackAddress(portOf(listener.get())), [&](Socket* s) { handle = s ? s->handle() : -2; }, 2000);
+        loopbackAddress(portOf(listener.get())), [&](Socket* s) { handle = s ? s->handle() : -2; }, HANG_MS);
     ASSERT_TRUE(runUntil(selector, [&] { return handle != -1; }));
     ASSERT_GE(handle, 0);
     Fd peer = rawAccept(listener.get());

@@ -125,7 +125,7 @@ protected:
         return pid;
     }
     // The exit code, -1 when it did not end in time or ended by a signal.
-    int exitCode(pid_t pid, std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) {
+    int exitCode(pid_t pid, std::chrono::milliseconds limit = std::chrono::milliseconds(qk::test::HANG_MS)) {
         int status = 0;
         const bool ended = qk::test::waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
         if (!ended) {
@@ -142,8 +142,7 @@ protected:
 
 TEST_F(ProgramEntryTest, SecondStartSignalsTheFirstAndExitsTwo) {
     const pid_t first = start();
-    ASSERT_TRUE(
-        qk::test::waitFor([&] { return holdsLock(first, *m_paths); }, std::chrono::milliseconds(20000)))
+    ASSERT_TRUE(qk::test::waitFor([&] { return holdsLock(first, *m_paths); }))
         << "the first instance never took the lock";
     EXPECT_EQ(modeOf(m_paths->USER_DIR), 0700);
     EXPECT_EQ(modeOf(m_paths->LOCK_FILE), 0600);
@@ -154,8 +153,7 @@ TEST_F(ProgramEntryTest, SecondStartSignalsTheFirstAndExitsTwo) {
     EXPECT_EQ(exitCode(start()), 2);
     EXPECT_EQ(qk::test::Sandbox::read(toUtf8(m_paths->APP_ACTIVED_FILE)), "ACTIVED");
     ::kill(first, SIGCONT);
-    EXPECT_TRUE(qk::test::waitFor([&] { return !webtask::Client::hasActivationSignal(*m_paths); },
-                                  std::chrono::milliseconds(10000)))
+    EXPECT_TRUE(qk::test::waitFor([&] { return !webtask::Client::hasActivationSignal(*m_paths); }))
         << "the first instance did not answer the signal";
 
     // A killed first instance leaves its lock file, which blocks nobody.
@@ -163,8 +161,7 @@ TEST_F(ProgramEntryTest, SecondStartSignalsTheFirstAndExitsTwo) {
     EXPECT_EQ(exitCode(first), -1);
     EXPECT_TRUE(qk::core::File::exists(m_paths->LOCK_FILE));
     const pid_t third = start();
-    EXPECT_TRUE(
-        qk::test::waitFor([&] { return holdsLock(third, *m_paths); }, std::chrono::milliseconds(20000)));
+    EXPECT_TRUE(qk::test::waitFor([&] { return holdsLock(third, *m_paths); }));
     EXPECT_EQ(exitCode(third, std::chrono::milliseconds(500)), -1) << "the third start did not run";
 }
 

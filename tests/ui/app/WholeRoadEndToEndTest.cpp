@@ -103,7 +103,7 @@ protected:
 
     template <typename T> T* child(const char* name) { return qk::test::namedChild<T>(m_window.get(), name); }
     bool consoleShows(const std::string& text) {
-        return qk::test::consoleShows(m_window.get(), text, std::chrono::milliseconds(15000));
+        return qk::test::consoleShows(m_window.get(), text, std::chrono::milliseconds(qk::test::HANG_MS));
     }
     std::string tunnelStatus() { return child<QLabel>("labelForwardStatus")->text().toStdString(); }
 
@@ -179,8 +179,7 @@ TEST_F(MainWindowWholeRoadTest, LoginInstallStartTunnelAndAPlayerFromOutside) {
     ASSERT_TRUE(consoleShows("[控制台] 服务器已启动"));
 
     // The window's own ticks open the tunnel once the server listens.
-    ASSERT_TRUE(qk::test::waitForUi([this] { return m_tunnel.says("bind accepted", 0); },
-                                    std::chrono::milliseconds(20000)))
+    ASSERT_TRUE(qk::test::waitForUi([this] { return m_tunnel.says("bind accepted", 0); }))
         << m_tunnel.output() << tunnelStatus();
     EXPECT_TRUE(consoleShows("[控制台] 公网地址：" + address));
     ASSERT_TRUE(qk::test::waitForUi(
@@ -196,8 +195,7 @@ TEST_F(MainWindowWholeRoadTest, LoginInstallStartTunnelAndAPlayerFromOutside) {
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), address);
     qk::test::GameClient alex;
     ASSERT_TRUE(alex.join(m_tunnel.publicPort(), "Alex", PLAYER_ADDRESS));
-    EXPECT_TRUE(qk::test::waitForUi([&] { return alex.has("tell - 欢迎您, Alex!\n"); },
-                                    std::chrono::milliseconds(15000)))
+    EXPECT_TRUE(qk::test::waitForUi([&] { return alex.has("tell - 欢迎您, Alex!\n"); }))
         << alex.received() << m_tunnel.output();
     EXPECT_TRUE(
         consoleShows(std::string("[控制台] 玩家进入: Alex, IP: ") + PLAYER_ADDRESS + ", 位置: 远方玩家"));

@@ -72,7 +72,17 @@ protected:
     bool screenHas(const std::string& text) {
         return screen()->toPlainText().contains(QString::fromStdString(text));
     }
-    bool waitForScreen(const std::string& text, int ms = 10000) {
+    // How many starts of the fake server have written their whole flood.
+    size_t floodsRecorded() const {
+        const std::string record = qk::test::Sandbox::read(recordFile());
+        size_t n = 0;
+        for (size_t at = record.find("flooded\n"); at != std::string::npos;
+             at = record.find("flooded\n", at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+    bool waitForScreen(const std::string& text, int ms = qk::test::HANG_MS) {
         return qk::test::waitForUi([&] { return screenHas(text); }, std::chrono::milliseconds(ms));
     }
     void start() {
@@ -345,9 +355,12 @@ TEST_F(ConsoleFormTest, AFloodShowsFiveHundredLinesAStepAndSaysHowManyWentUnseen
         m_host->launcher().terminate();
         heard.clear();
         useServer("flood_lines=" + std::to_string(c.flood) + "\n", "jre-" + std::to_string(c.flood));
+        const size_t floods = floodsRecorded();
         ASSERT_TRUE(m_page->launcherStart());
-        // No events run meanwhile: the whole burst waits in the pipe.
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        // No events run meanwhile: the whole burst waits in the pipe, and the
+        // pump's next step falls due.
+        ASSERT_TRUE(qk::test::waitFor([&] { return floodsRecorded() > floods; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * ConsoleForm::PUMP_MS));
         QCoreApplication::processEvents();
         const std::vector<std::string> shown = lines();
         ASSERT_GE(shown.size(), 502u) << c.flood;

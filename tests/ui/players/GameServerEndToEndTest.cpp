@@ -59,7 +59,7 @@ protected:
     }
     template <typename T> T* child(const char* name) { return qk::test::namedChild<T>(m_window.get(), name); }
     bool consoleShows(const std::string& text) {
-        return qk::test::consoleShows(m_window.get(), text, std::chrono::milliseconds(10000));
+        return qk::test::consoleShows(m_window.get(), text, std::chrono::milliseconds(qk::test::HANG_MS));
     }
 
     qk::test::Sandbox m_sandbox;
@@ -149,7 +149,8 @@ TEST_F(PlayerFormTunnelTest, ThePeerAddressOfTheTunnelNamesThePlayer) {
     set("console.ban.enabled", "true");
     m_sandbox.write("banned-ips.txt", "203.0.113.9\n");
     ASSERT_TRUE(m_console->launcherStart());
-    ASSERT_TRUE(qk::test::consoleShows(m_console.get(), "服务器已启动", std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(qk::test::consoleShows(m_console.get(), "服务器已启动",
+                                       std::chrono::milliseconds(qk::test::HANG_MS)));
     const int port = m_host->launcher().getPort();
     ASSERT_GT(port, 0);
 
@@ -159,6 +160,9 @@ TEST_F(PlayerFormTunnelTest, ThePeerAddressOfTheTunnelNamesThePlayer) {
     const int conn = tunnel.accept();
     ASSERT_GT(conn, 0);
     ASSERT_EQ(tunnel.expect(conn).cmd(), "bind");
+    // Online: until the first ping's answer the forward lists no connection,
+    // and a player who came meanwhile would be known by the relay's address.
+    ASSERT_TRUE(qk::test::waitForUi([&] { return m_host->gameForward().delay() >= 0; }));
 
     // Two players of the internet reach the server through the relay.
     const struct {

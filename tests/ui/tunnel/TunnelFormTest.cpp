@@ -320,8 +320,7 @@ TEST_F(TunnelFormTest, TheForwardRunsExactlyWhileEverythingIsThere) {
     page().tick();
     EXPECT_EQ(status(), "等待游戏服务打开端口...");
     EXPECT_FALSE(m_host->gameForward().isRunning());
-    ASSERT_TRUE(qk::test::waitForUi([this] { return m_host->launcher().getPort() > 0; },
-                                    std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(qk::test::waitForUi([this] { return m_host->launcher().getPort() > 0; }));
     const int port = m_host->launcher().getPort();
     page().tick();
     EXPECT_EQ(status(), "就绪");
@@ -335,13 +334,10 @@ TEST_F(TunnelFormTest, TheForwardRunsExactlyWhileEverythingIsThere) {
     EXPECT_EQ(bind.get("key"), toUtf8(forward.tunnel_key));
     page().tick();
     EXPECT_TRUE(status() == "正在连接..." || status().find("ms") != std::string::npos) << status();
-    ASSERT_TRUE(qk::test::waitForUi(
-        [this] {
-            page().tick();
-            return status().size() > 2 && status().compare(status().size() - 2, 2, "ms") == 0;
-        },
-        std::chrono::milliseconds(10000)))
-        << status();
+    ASSERT_TRUE(qk::test::waitForUi([this] {
+        page().tick();
+        return status().size() > 2 && status().compare(status().size() - 2, 2, "ms") == 0;
+    })) << status();
     // The notices came once.
     EXPECT_EQ(m_host->logs().size(), 2u);
 
@@ -358,12 +354,10 @@ TEST_F(TunnelFormTest, TheForwardRunsExactlyWhileEverythingIsThere) {
 
     // Switched off while running: stopped and said so.
     startServer();
-    ASSERT_TRUE(qk::test::waitForUi(
-        [this] {
-            page().tick();
-            return m_host->gameForward().isRunning();
-        },
-        std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(qk::test::waitForUi([this] {
+        page().tick();
+        return m_host->gameForward().isRunning();
+    }));
     enable(false);
     EXPECT_FALSE(m_host->gameForward().isRunning());
     EXPECT_EQ(status(), "未开启");

@@ -46,8 +46,10 @@ class TunnelServerDialogTest : public ::testing::Test {
 protected:
     TunnelServerDialogTest()
         // Probes are never accepted: the backlog holds every one of them, or
-        // later connects would wait for the time-out.
-        : m_listener(qk::test::rawListener(4096)), m_port(qk::test::portOf(m_listener.get())),
+        // later connects would wait for the time-out. The port stays held
+        // after the listener closes, so it keeps refusing.
+        : m_holder(qk::test::portHolder()), m_port(qk::test::portOf(m_holder.get())),
+          m_listener(qk::test::rawListener(4096, static_cast<uint16_t>(m_port))),
           m_refused(qk::test::refusedPort()) {
         m_servers.append(server(11, "A 南方线路", "127.0.0.1", "a.example", m_port));
         m_servers.append(server(22, "B 北方线路", "127.0.0.1", "127.0.0.1", m_refused));
@@ -86,8 +88,9 @@ protected:
     }
 
     QMainWindow m_window;
-    qk::test::Fd m_listener;
+    qk::test::Fd m_holder;
     int m_port;
+    qk::test::Fd m_listener;
     int m_refused;
     Array<TunnelServer> m_servers;
     std::atomic<int> m_lookups{0};

@@ -287,19 +287,15 @@ TEST_F(UpgraderWindowJobTest, CancelButtonStopsARealDownload) {
     window.show();
     std::atomic<int> code{-1};
     std::thread worker([&] { code = job.run(); });
-    ASSERT_TRUE(qk::test::waitFor(
-        [&] {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            return exists(out("big.zip.part"));
-        },
-        std::chrono::seconds(20)));
+    ASSERT_TRUE(qk::test::waitFor([&] {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return exists(out("big.zip.part"));
+    }));
     named<QPushButton>(window, "cancel")[0]->click();
-    EXPECT_TRUE(qk::test::waitFor(
-        [&] {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            return !window.isVisible();
-        },
-        std::chrono::seconds(10)));
+    EXPECT_TRUE(qk::test::waitFor([&] {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !window.isVisible();
+    }));
     worker.join();
     EXPECT_EQ(code.load(), ExitCode::CANCELLED);
     EXPECT_FALSE(exists(out("big.zip")));

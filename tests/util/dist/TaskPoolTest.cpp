@@ -23,7 +23,7 @@ TEST(TaskPoolTest, TasksRunAtTheSameTimeAndCompletionsRunOnPoll) {
         pool.submit([&started, &results, i](TaskPool::Completion& completion) {
             ++started;
             // Each task waits for all three: only concurrent tasks get past.
-            const auto end = std::chrono::steady_clock::now() + 5s;
+            const auto end = std::chrono::steady_clock::now() + 30s;
             while (started < 3 && std::chrono::steady_clock::now() < end) {
                 std::this_thread::sleep_for(1ms);
             }
@@ -135,16 +135,21 @@ TEST(TaskPoolTest, DestroyingRunsNoQueuedTaskNorCompletion) {
         completion = [&completed] { ++completed; };
     });
     ASSERT_TRUE(qk::test::waitFor([&] { return running.load(); }));
+    // Held by the queued tasks only: gone once the pool has dropped them.
+    auto queued = std::make_shared<int>(0);
     for (int i = 0; i < 5; ++i) {
-        pool->submit([&](TaskPool::Completion& completion) {
+        pool->submit([&, queued](TaskPool::Completion& completion) {
             ++ran;
             completion = [&completed] { ++completed; };
         });
     }
-    std::thread releaser([&release] {
-        std::this_thread::sleep_for(50ms);
+    // The running task ends only once the destruction has begun: the queued
+    // tasks are dropped then (or a hang's time has passed).
+    std::thread releaser([&release, held = std::weak_ptr<int>(queued)] {
+        qk::test::waitFor([&] { return held.expired(); });
         release = true;
     });
+    queued.reset();
     pool.reset(); // waits for the running task
     releaser.join();
     EXPECT_EQ(ran, 1);

@@ -148,7 +148,8 @@ TEST(DirectConnectorTest, ConnectsToADottedAddressAndRefusesBadArguments) {
     qk::test::LocalTcpPeer peer;
     webtask::DirectConnector connector;
     qk::net::Socket socket;
-    ASSERT_TRUE(connector.connnect(toCoreString("127.0.0.1:" + std::to_string(peer.port())), &socket, 2000));
+    ASSERT_TRUE(connector.connnect(toCoreString("127.0.0.1:" + std::to_string(peer.port())), &socket,
+                                   qk::test::HANG_MS));
     EXPECT_TRUE(socket.isValid());
     EXPECT_TRUE(qk::test::waitFor([&] { return peer.accepted() == 1; }));
     // A socket that already holds a connection, no socket, no address.
@@ -167,8 +168,8 @@ TEST(HttpsProxyConnectorTest, ConnectRequestNamesTheServerAndTheTunnelRunsThroug
     server.answerBindAndPing();
     ProxyStandIn proxy("HTTP/1.1 200 Connection established\r\n\r\n");
     webtask::ForwardTimings timings;
-    timings.requestTimeoutMs = 2000;
-    timings.connectTimeoutMs = 3000;
+    timings.requestTimeoutMs = qk::test::HANG_MS;
+    timings.connectTimeoutMs = qk::test::HANG_MS;
     // Scheme case does not matter.
     webtask::TunnelChannel tunnel(
         toCoreString(server.address()),
@@ -191,7 +192,7 @@ TEST(HttpsProxyConnectorTest, TargetWithoutPortGetsPort80) {
         webtask::HttpsProxyConnector connector(
             qk::net::SocketAddress(qk::net::IpAddress(0x7F000001u), proxy.port()));
         qk::net::Socket socket;
-        EXPECT_FALSE(connector.connect(toCoreString(c.server), &socket, 3000));
+        EXPECT_FALSE(connector.connect(toCoreString(c.server), &socket, qk::test::HANG_MS));
         EXPECT_FALSE(socket.isValid());
         std::string target = c.target;
         EXPECT_EQ(proxy.head(), "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
@@ -219,7 +220,8 @@ TEST(HttpsProxyConnectorTest, SilentProxyEndsTheExchangeAtTheTimeOut) {
         EXPECT_FALSE(connector.connect(u"127.0.0.1:1", &socket, timeoutMs));
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_LT(ms.count(), timeoutMs + 1500) << timeoutMs;
+        // Ended by its own time-out, not by a longer one of the product's.
+        EXPECT_LT(ms.count(), timeoutMs + 5000) << timeoutMs;
         EXPECT_FALSE(socket.isValid());
     }
 }

@@ -41,8 +41,9 @@ class TcpForwardChannelManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_server.answerBindAndPing();
-        m_timings.requestTimeoutMs = 2000;
-        m_timings.connectTimeoutMs = 2000;
+        // The waits only bound a hang.
+        m_timings.requestTimeoutMs = qk::test::HANG_MS;
+        m_timings.connectTimeoutMs = qk::test::HANG_MS;
         bool bound = m_runner.call([this] {
             m_tunnel = std::make_unique<OpenTunnel>(toCoreString(m_server.address()), qk::net::URL::empty(),
                                                     m_timings);
@@ -161,8 +162,7 @@ TEST_F(TcpForwardChannelManagerTest, BytesGoBothWaysInOrderThroughManyWindows) {
     grant(9, 65536); // the managed peer grants back every byte it receives
     std::string data = qk::test::patternBytes(700000, 9);
     m_server.push(m_conn, 9, data);
-    ASSERT_TRUE(qk::test::waitFor([&] { return m_server.received(m_conn, 9).size() >= data.size(); },
-                                  std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(qk::test::waitFor([&] { return m_server.received(m_conn, 9).size() >= data.size(); }));
     EXPECT_TRUE(m_server.received(m_conn, 9) == data);
     EXPECT_TRUE(echo.collected() == data);
     auto counters = m_runner.call([this] {
@@ -209,7 +209,7 @@ TEST_F(TcpForwardChannelManagerTest, TargetCloseIsReportedOnceAsShutdown) {
     // Only a channel with read credit reads, and so sees the close.
     grant(14, 65536);
     target.closeAll();
-    auto end = m_server.expect(m_conn, 3000);
+    auto end = m_server.expect(m_conn);
     EXPECT_EQ(end.cmd(), "channel_shutdown");
     EXPECT_EQ(end.get("cid"), "14");
     EXPECT_EQ(m_server.expect(m_conn, 1500).status, "timeout");
@@ -269,7 +269,9 @@ TEST_F(TcpForwardChannelManagerTest, ServerThatOverrunsItsWindowIsDisconnected) 
     // The writes come back as window in batches of at least 8 KiB; a rest
     // below that stays unreported for now.
     long long reported = 0;
-    for (auto report = m_server.expect(m_conn, 500); report.ok(); report = m_server.expect(m_conn, 500)) {
+    while (reported <= 131072 - 8192) {
+        auto report = m_server.expect(m_conn);
+        ASSERT_TRUE(report.ok()) << reported;
         ASSERT_EQ(report.cmd(), "channel_recv");
         reported += std::stoll(report.get("length"));
     }
@@ -296,8 +298,8 @@ TEST_F(TcpForwardChannelManagerTest, CongestedTunnelQueuesChannelPackagesWhileRe
     grant(20, static_cast<long long>(total));
     ASSERT_TRUE(
         // Well above what one more read by the pausing server could drain.
-        qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->queuedPackages(); }) > 100; },
-                          std::chrono::milliseconds(10000)));
+        qk::test::waitFor(
+            [&] { return m_runner.call([this] { return m_tunnel->queuedPackages(); }) > 100; }));
     bool requestWentAhead = m_runner.call([this] {
         int queued = m_tunnel->queuedPackages();
         int backlog = m_tunnel->backlog();
@@ -314,7 +316,7 @@ TEST_F(TcpForwardChannelManagerTest, CongestedTunnelQueuesChannelPackagesWhileRe
     bool pingSeen = false;
     int sendsAfterPing = 0;
     while (relayed.size() < total) {
-        auto pkg = m_server.expect(m_conn, 10000);
+        auto pkg = m_server.expect(m_conn);
         ASSERT_TRUE(pkg.ok()) << relayed.size();
         if (pkg.cmd() == "ping") {
             pingSeen = true;
@@ -338,8 +340,7 @@ TEST_F(TcpForwardChannelManagerTest, CreditIsHeldBackWhileTheTunnelIsCongestedAn
     std::string data = qk::test::patternBytes(granted + 64 * 1024, 21);
     source.sendToFirst(data);
     grant(21, static_cast<long long>(granted));
-    ASSERT_TRUE(qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->isCongested(); }); },
-                                  std::chrono::milliseconds(15000)));
+    ASSERT_TRUE(qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->isCongested(); }); }));
     // More credit now is held, not handed to the local connection.
     grant(21, static_cast<long long>(late));
     ASSERT_TRUE(qk::test::waitFor(
@@ -350,7 +351,7 @@ TEST_F(TcpForwardChannelManagerTest, CreditIsHeldBackWhileTheTunnelIsCongestedAn
     // Everything granted arrives, the held credit included, in order.
     std::string relayed;
     while (relayed.size() < granted + late) {
-        auto pkg = m_server.expect(m_conn, 10000);
+        auto pkg = m_server.expect(m_conn);
         ASSERT_TRUE(pkg.ok()) << relayed.size();
         if (pkg.cmd() == "channel_send") {
             relayed += pkg.get("buffer");
@@ -387,8 +388,9 @@ TEST_F(TcpForwardChannelManagerTest, RelayedBytesLeaveInTheSamePassThatReadThem)
     // From here on the loop runs only when the test says so.
     m_runner.setStep(nullptr);
     sendData(21, "ping-0123");
+    // Passes of 10 ms at most, until the bytes came: the count bounds a hang.
     bool read = m_runner.call([this] {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             m_tunnel->selector()->run(10);
             if (m_manager->find(21)->bytesToLocal() > 0) {
                 return true;
@@ -397,11 +399,10 @@ TEST_F(TcpForwardChannelManagerTest, RelayedBytesLeaveInTheSamePassThatReadThem)
         return false;
     });
     ASSERT_TRUE(read);
-    EXPECT_TRUE(
-        qk::test::waitFor([&] { return echo.collected() == "ping-0123"; }, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(qk::test::waitFor([&] { return echo.collected() == "ping-0123"; }));
     // The echo came back; the pass that reads it also writes it to the server.
     bool echoed = m_runner.call([this] {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             m_tunnel->selector()->run(10);
             if (m_manager->find(21)->bytesFromLocal() > 0) {
                 return true;
@@ -410,7 +411,8 @@ TEST_F(TcpForwardChannelManagerTest, RelayedBytesLeaveInTheSamePassThatReadThem)
         return false;
     });
     ASSERT_TRUE(echoed);
-    auto back = m_server.expectSkipping(m_conn, {"ping", "channel_recv"}, 1000);
+    // No pass runs any more: only a write of that same pass reaches the server.
+    auto back = m_server.expectSkipping(m_conn, {"ping", "channel_recv"});
     EXPECT_EQ(back.cmd(), "channel_send");
     EXPECT_EQ(back.get("buffer"), "ping-0123");
 }
@@ -427,8 +429,7 @@ TEST_F(TcpForwardChannelManagerTest, AStalledServerBoundsWhatTheRelayReadsWhatev
     const size_t offered = 20 * 1024 * 1024;
     std::string data = qk::test::patternBytes(offered, 23);
     source.sendToFirst(data);
-    ASSERT_TRUE(qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->isCongested(); }); },
-                                  std::chrono::milliseconds(15000)));
+    ASSERT_TRUE(qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->isCongested(); }); }));
     // Settled: nothing more is read for a while.
     long long read = 0;
     for (int still = 0; still < 5;) {
@@ -449,7 +450,7 @@ TEST_F(TcpForwardChannelManagerTest, AStalledServerBoundsWhatTheRelayReadsWhatev
 
     std::string relayed;
     while (relayed.size() < offered) {
-        auto pkg = m_server.expect(m_conn, 10000);
+        auto pkg = m_server.expect(m_conn);
         ASSERT_TRUE(pkg.ok()) << relayed.size();
         if (pkg.cmd() == "channel_send") {
             relayed += pkg.get("buffer");
@@ -469,7 +470,7 @@ TEST_F(TcpForwardChannelManagerTest, LargeReadsStillReachTheServerInPackagesOfAt
     std::string relayed;
     size_t largest = 0;
     while (relayed.size() < total) {
-        auto pkg = m_server.expect(m_conn, 10000);
+        auto pkg = m_server.expect(m_conn);
         ASSERT_TRUE(pkg.ok()) << relayed.size();
         if (pkg.cmd() == "channel_send") {
             EXPECT_EQ(pkg.get("cid"), "24");

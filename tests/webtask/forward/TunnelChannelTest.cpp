@@ -21,9 +21,10 @@ namespace {
 
 class TunnelChannelTest : public ::testing::Test {
 protected:
+    // The waits only bound a hang; the test that runs into one sets its own.
     TunnelChannelTest() {
-        m_timings.requestTimeoutMs = 600;
-        m_timings.connectTimeoutMs = 2000;
+        m_timings.requestTimeoutMs = qk::test::HANG_MS;
+        m_timings.connectTimeoutMs = qk::test::HANG_MS;
     }
     std::unique_ptr<TunnelChannel> connect() {
         auto tunnel = std::make_unique<TunnelChannel>(toCoreString(m_server.address()), qk::net::URL::empty(),
@@ -85,6 +86,7 @@ TEST_F(TunnelChannelTest, RefusedBindKeepsCodeAndMessageAndResetsTheConnection) 
 TEST_F(TunnelChannelTest, UnansweredRequestFailsWithTheRequestFailedText) {
     m_server.rule("bind", "drop", {});
     m_server.rule("ping", "drop", {});
+    m_timings.requestTimeoutMs = 600;
     auto tunnel = connect();
     auto start = Clock::now();
     EXPECT_FALSE(tunnel->bind(u"key"));
@@ -167,12 +169,14 @@ TEST_F(TunnelChannelTest, ServerSleepIsBoundedAndCutShortByAStop) {
     tunnel->tick();
     long long withSleep = msSince(start);
     EXPECT_GE(withSleep, 999);
-    EXPECT_LT(withSleep, 1500);
+    // Below a tick that also waited its select out (two seconds).
+    EXPECT_LT(withSleep, 1900);
     tunnel->keepRunning = [] { return false; };
     m_server.send(m_conn, {{"do", "noop"}});
     start = Clock::now();
     tunnel->tick();
-    EXPECT_LT(msSince(start), 300);
+    // Below the sleep of a second that the stop cuts.
+    EXPECT_LT(msSince(start), 900);
 }
 
 TEST_F(TunnelChannelTest, BindWithoutSleepMeansNoSleep) {
@@ -190,7 +194,8 @@ TEST_F(TunnelChannelTest, ConnectFailureLeavesADeadChannel) {
     EXPECT_FALSE(tunnel.ping());
     auto start = Clock::now();
     tunnel.tick();
-    EXPECT_LT(msSince(start), 50);
+    // Below the selector's tick of a second: nothing is waited for.
+    EXPECT_LT(msSince(start), 900);
 
     TunnelChannel empty(u"", qk::net::URL::empty(), m_timings);
     EXPECT_FALSE(empty.isConnected());
@@ -204,20 +209,24 @@ TEST_F(TunnelChannelTest, LaterPingsFollowTheIntervalKeepingItsPhase) {
     m_server.answerBindAndPing();
     m_server.noRule("ping");
     m_server.rule("ping", "reply", {{"code", "0"}});
+    // Before the channel, whose interval starts with it.
+    auto start = Clock::now();
     auto tunnel = connect();
     ASSERT_TRUE(tunnel->bind(u"key"));
     ASSERT_EQ(m_server.expect(m_conn).cmd(), "bind");
-    auto start = Clock::now();
-    while (msSince(start) < 1000) {
+    // One at once, then one every 300 ms: the fourth comes three intervals
+    // on, however long the machine takes meanwhile.
+    while (m_server.count(m_conn) < 4 && msSince(start) < qk::test::HANG_MS) {
         // A push now and then keeps each select short.
         m_server.send(m_conn, {{"do", "noop"}});
         tunnel->tick();
     }
+    EXPECT_GE(msSince(start), 900);
     int pings = 0;
     while (m_server.expect(m_conn, 100).ok()) {
         ++pings;
     }
-    // One at once, then one every 300 ms.
-    EXPECT_GE(pings, 3);
+    // A fifth only when the count came late, an interval after the fourth.
+    EXPECT_GE(pings, 4);
     EXPECT_LE(pings, 5);
 }

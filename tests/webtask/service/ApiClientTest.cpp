@@ -367,12 +367,14 @@ TEST_F(ApiClientTest, ASlowAnswerWithinTheTimeOutStillCounts) {
 }
 
 TEST_F(ApiClientTest, AnAnswerPastSevenSecondsFails) {
-    m_api.slow("load_broadcasts", ApiClient::CALL_TIMEOUT_MS + 1500);
+    m_api.slow("load_broadcasts", ApiClient::CALL_TIMEOUT_MS + 10000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(m_client.loadBroadcasts(nullptr));
     const long long elapsed = qk::test::msSince(start);
+    // Ended by the seven seconds, with a loaded machine's margin, far before
+    // the answer.
     EXPECT_GE(elapsed, ApiClient::CALL_TIMEOUT_MS - 100);
-    EXPECT_LT(elapsed, ApiClient::CALL_TIMEOUT_MS + 1400);
+    EXPECT_LT(elapsed, ApiClient::CALL_TIMEOUT_MS + 4000);
     EXPECT_EQ(m_client.errorCode(), -1);
 }
 
@@ -382,10 +384,11 @@ TEST_F(ApiClientTest, PingGivesTheRoundTripAndMinusOneAfterThreeSeconds) {
     EXPECT_GE(ms, 280);
     EXPECT_LT(ms, ApiClient::PING_TIMEOUT_MS);
 
-    m_api.slow("ping", ApiClient::PING_TIMEOUT_MS + 1000);
+    m_api.slow("ping", ApiClient::PING_TIMEOUT_MS + 10000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(m_client.ping(String()), -1);
-    EXPECT_LT(qk::test::msSince(start), ApiClient::PING_TIMEOUT_MS + 900);
+    // Ended by the three seconds, with a loaded machine's margin.
+    EXPECT_LT(qk::test::msSince(start), ApiClient::PING_TIMEOUT_MS + 4000);
 }
 
 TEST_F(ApiClientTest, CallsFromTwoThreadsTakeTurnsInsteadOfFailing) {

@@ -123,7 +123,8 @@ TEST_F(DelayDetectorTest, EmptyListReturnsAtOnce) {
     DelayDetector detector(10, m_resolver.get());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(ping(detector, {}).empty());
-    EXPECT_LT(qk::test::msSince(start), 500);
+    // Below a connect's time-out, with a loaded machine's margin.
+    EXPECT_LT(qk::test::msSince(start), DelayDetector::CONNECT_TIMEOUT_MS - 1000);
 }
 
 TEST_F(DelayDetectorTest, AcceptingClosedAndUnresolvableAddresses) {
@@ -135,12 +136,13 @@ TEST_F(DelayDetectorTest, AcceptingClosedAndUnresolvableAddresses) {
                                                     "tunnel.local:" + open.address().substr(10)});
     ASSERT_EQ(delays.size(), 4u);
     EXPECT_GE(delays[0], 0);
-    EXPECT_LT(delays[0], 1000);
+    EXPECT_LT(delays[0], DelayDetector::CONNECT_TIMEOUT_MS);
     EXPECT_EQ(delays[1], DelayDetector::NOT_CONNECTED);
     EXPECT_EQ(delays[2], DelayDetector::UNRESOLVED);
     EXPECT_GE(delays[3], 0);
-    // Refusals are quick; nothing here waits for a time-out.
-    EXPECT_LT(qk::test::msSince(start), 2000);
+    // Refusals are quick; nothing here waits for a time-out, which alone
+    // would take three seconds.
+    EXPECT_LT(qk::test::msSince(start), DelayDetector::CONNECT_TIMEOUT_MS - 50);
 }
 
 // A listener that never accepts costs one try of the whole connect time-out.

@@ -71,11 +71,12 @@ protected:
     bool exists(const std::string& path) const { return access(path.c_str(), F_OK) == 0; }
 
     // A stand-in upgrader: writes its arguments one a line, then sleeps and
-    // exits as told.
+    // exits as told. It lets go of the output it was given first, which may
+    // be the test's own, so that nobody waits for its sleep.
     void fakeUpgrader(int code, double sleepSeconds = 0, const std::string& at = "") {
         const std::string script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                   argsFile() + "'\nsleep " + std::to_string(sleepSeconds) + "\nexit " +
-                                   std::to_string(code) + "\n";
+                                   argsFile() + "'\nexec >/dev/null 2>&1\nsleep " +
+                                   std::to_string(sleepSeconds) + "\nexit " + std::to_string(code) + "\n";
         m_sandbox.write((at.empty() ? "app/Upgrader" : at), script, 0755);
     }
     std::vector<std::string> seenArguments() const { return lines(Sandbox::read(argsFile())); }
@@ -234,13 +235,14 @@ TEST_F(DownloadServiceTest, ListFileThatCannotBeWrittenIsAFailedStart) {
 }
 
 TEST_F(DownloadServiceTest, UpgradeWithoutWaitingReturnsWhileTheUpgraderRuns) {
-    fakeUpgrader(3, 2);
+    fakeUpgrader(3, 30);
     DownloadService service(&m_context);
     const std::string dir = m_sandbox.file("target/folder");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(service.launchUpgrade(String(u"应用升级"), MANIFEST, toCoreString(dir), String(),
                                       String(u"/z/ZOLV"), false));
-    EXPECT_LT(qk::test::msSince(start), 1500);
+    // Far below the upgrader's half minute.
+    EXPECT_LT(qk::test::msSince(start), 10000);
     EXPECT_TRUE(exists(dir));
     EXPECT_TRUE(qk::test::waitFor([&] { return exists(argsFile()); }));
 }

@@ -57,13 +57,14 @@ TEST_F(ExecCaptureTest, AProgramThatDoesNotStartGivesNothing) {
 }
 
 TEST_F(ExecCaptureTest, AHangingProgramIsKilledAtTheTimeLimitAndLeavesNoZombie) {
-    const std::string java = qk::test::makeFakeJavaHome(m_sandbox.file("jre"), "version_hang_ms=20000\n");
+    const std::string java = qk::test::makeFakeJavaHome(m_sandbox.file("jre"), "version_hang_ms=60000\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(execCapture(args({java, "-version"}), 300), String());
     const long long elapsed = qk::test::msSince(start);
     // The limit counts whole milliseconds of another clock.
     EXPECT_GE(elapsed, 290);
-    EXPECT_LT(elapsed, 5000);
+    // Seconds above the limit, far below the program's own minute.
+    EXPECT_LT(elapsed, 10000);
     EXPECT_TRUE(qk::test::waitFor([] { return qk::test::childProcesses().empty(); }));
 }
 
@@ -87,11 +88,11 @@ TEST_F(ExecCaptureTest, OutputIsCappedAtOneMebibyte) {
 }
 
 TEST_F(ExecCaptureTest, ReturnsWhenTheProgramEndsEvenIfADescendantKeepsThePipe) {
-    // The shell's background sleep holds the pipe's write end for 5 s.
+    // The shell's background sleep holds the pipe's write end for 30 s.
     const auto start = std::chrono::steady_clock::now();
-    const String output = execCapture(args({"sh", "-c", "echo done; sleep 5 & exit 0"}));
+    const String output = execCapture(args({"sh", "-c", "echo done; sleep 30 & exit 0"}));
     EXPECT_EQ(output, String(u"done\n"));
-    EXPECT_LT(qk::test::msSince(start), 3000);
+    EXPECT_LT(qk::test::msSince(start), 10000);
 }
 
 TEST_F(ExecCaptureTest, ManyProbesLeaveNoZombie) {

@@ -80,16 +80,14 @@ protected:
     }
 
     bool waitForReady() {
-        return qk::test::waitFor(
-            [&] {
-                for (String line = m_launcher.readLine(); !line.isEmpty(); line = m_launcher.readLine()) {
-                    if (toUtf8(line).find(READY) != std::string::npos) {
-                        return true;
-                    }
+        return qk::test::waitFor([&] {
+            for (String line = m_launcher.readLine(); !line.isEmpty(); line = m_launcher.readLine()) {
+                if (toUtf8(line).find(READY) != std::string::npos) {
+                    return true;
                 }
-                return false;
-            },
-            std::chrono::milliseconds(10000));
+            }
+            return false;
+        });
     }
 
     TestContext m_context;

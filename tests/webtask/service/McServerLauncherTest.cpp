@@ -58,9 +58,10 @@ protected:
         return launcher->start(toCoreString(m_jar), u"");
     }
 
-    // Lines as they come, until one contains the text (or the limit passes).
-    std::vector<std::string> readUntil(McServerLauncher* launcher, const std::string& wanted,
-                                       std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    // Lines as they come, until one contains the text (or a hang's time passes).
+    std::vector<std::string>
+    readUntil(McServerLauncher* launcher, const std::string& wanted,
+              std::chrono::milliseconds limit = std::chrono::milliseconds(qk::test::HANG_MS)) {
         std::vector<std::string> lines;
         qk::test::waitFor(
             [&] {

@@ -58,19 +58,19 @@ protected:
 TEST_F(ServerCliTest, ServePrintsTheConsoleAndThePortAndStopsAtTheEndOfInput) {
     serverSettings();
     qk::test::InteractiveProgram cli(program(), {"--root", root(), "serve"}, env());
-    ASSERT_TRUE(cli.waitForOutput("For help, type", 10000)) << cli.out() << cli.err();
-    ASSERT_TRUE(cli.waitForOutput("{\"port\":", 10000)) << cli.out();
+    ASSERT_TRUE(cli.waitForOutput("For help, type", qk::test::HANG_MS)) << cli.out() << cli.err();
+    ASSERT_TRUE(cli.waitForOutput("{\"port\":", qk::test::HANG_MS)) << cli.out();
     const std::string out = cli.out();
     const size_t announced = out.find("server on *:");
     ASSERT_NE(announced, std::string::npos);
     const std::string port = out.substr(announced + 12, out.find('"', announced) - announced - 12);
-    EXPECT_TRUE(cli.waitForOutput("{\"port\":" + port + "}\n", 5000)) << cli.out();
+    EXPECT_TRUE(cli.waitForOutput("{\"port\":" + port + "}\n", qk::test::HANG_MS)) << cli.out();
     EXPECT_NE(out.find("{\"console\":\"["), std::string::npos);
 
     ASSERT_TRUE(cli.write("say 你好\n"));
-    EXPECT_TRUE(cli.waitForOutput("[Server] 你好", 5000)) << cli.out();
+    EXPECT_TRUE(cli.waitForOutput("[Server] 你好", qk::test::HANG_MS)) << cli.out();
     cli.closeInput();
-    EXPECT_EQ(cli.wait(10000), 0) << cli.err();
+    EXPECT_EQ(cli.wait(qk::test::HANG_MS), 0) << cli.err();
     EXPECT_NE(cli.out().find("Stopping server"), std::string::npos);
     EXPECT_NE(cli.out().find("{\"stopped\":true}\n"), std::string::npos);
     const std::string record = qk::test::Sandbox::read(m_record);
@@ -80,9 +80,9 @@ TEST_F(ServerCliTest, ServePrintsTheConsoleAndThePortAndStopsAtTheEndOfInput) {
 TEST_F(ServerCliTest, ServeStopsTheServerOnSigterm) {
     serverSettings();
     qk::test::InteractiveProgram cli(program(), {"--root", root(), "serve"}, env());
-    ASSERT_TRUE(cli.waitForOutput("For help, type", 10000)) << cli.err();
+    ASSERT_TRUE(cli.waitForOutput("For help, type", qk::test::HANG_MS)) << cli.err();
     cli.signal(SIGTERM);
-    EXPECT_EQ(cli.wait(10000), 0) << cli.err();
+    EXPECT_EQ(cli.wait(qk::test::HANG_MS), 0) << cli.err();
     EXPECT_NE(cli.out().find("{\"stopped\":true}\n"), std::string::npos);
     EXPECT_NE(qk::test::Sandbox::read(m_record).find("command:stop\\r\nexit:0"), std::string::npos);
 }
@@ -91,7 +91,7 @@ TEST_F(ServerCliTest, ServeFailsWhenTheServerEndsByItselfOrCannotStart) {
     serverSettings();
     qk::test::configureFakeJava(m_sandbox.file("jre"), "port=0\ncrash_after_ms=200\n");
     qk::test::InteractiveProgram crash(program(), {"--root", root(), "serve"}, env());
-    EXPECT_EQ(crash.wait(10000), 1);
+    EXPECT_EQ(crash.wait(qk::test::HANG_MS), 1);
     EXPECT_NE(crash.err().find("serve: the game server ended by itself"), std::string::npos) << crash.err();
 
     fs::remove(root() + "/server/server.jar");

@@ -44,7 +44,7 @@ public:
     int publicPort() const { return m_publicPort; }
     // Whether the stand-in has printed the text within ms; a short look
     // (LOOK_MS) at least, so that what has come is read.
-    bool says(const std::string& text, int ms = 10000) {
+    bool says(const std::string& text, int ms = HANG_MS) {
         return m_program->waitForOutput(text, ms > LOOK_MS ? ms : LOOK_MS);
     }
     static constexpr int LOOK_MS = 20;
@@ -57,18 +57,16 @@ private:
     int _announcedPort(const std::string& what) {
         const std::string prefix = what + " 127.0.0.1:";
         int port = 0;
-        waitFor(
-            [&] {
-                m_program->waitForOutput(std::string(1, '\0'), 10);
-                const std::string& out = m_program->out();
-                const size_t at = out.find(prefix);
-                if (at == std::string::npos || out.find('\n', at) == std::string::npos) {
-                    return false;
-                }
-                port = std::atoi(out.c_str() + at + prefix.size());
-                return true;
-            },
-            std::chrono::milliseconds(10000));
+        waitFor([&] {
+            m_program->waitForOutput(std::string(1, '\0'), 10);
+            const std::string& out = m_program->out();
+            const size_t at = out.find(prefix);
+            if (at == std::string::npos || out.find('\n', at) == std::string::npos) {
+                return false;
+            }
+            port = std::atoi(out.c_str() + at + prefix.size());
+            return true;
+        });
         return port;
     }
 

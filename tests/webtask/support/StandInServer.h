@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
 #include "tests/webtask/support/StandInProcess.h"
 
 namespace qk::test {
@@ -62,11 +63,11 @@ public:
     std::string command(const std::string& line, int waitMs = 0) { return m_process.command(line, waitMs); }
 
     // Connection id of the next client, or 0.
-    int accept(int ms = 5000) {
+    int accept(int ms = HANG_MS) {
         std::string answer = command("accept " + std::to_string(ms), ms);
         return answer.rfind("conn ", 0) == 0 ? std::stoi(answer.substr(5)) : 0;
     }
-    StandInPackage expect(int conn, int ms = 5000) {
+    StandInPackage expect(int conn, int ms = HANG_MS) {
         StandInPackage pkg;
         std::string answer = command("expect " + std::to_string(conn) + " " + std::to_string(ms), ms);
         size_t space = answer.find(' ');
@@ -89,7 +90,7 @@ public:
         return pkg;
     }
     // The next package whose "do" is not one of the skipped commands.
-    StandInPackage expectSkipping(int conn, const std::vector<std::string>& skip, int ms = 5000) {
+    StandInPackage expectSkipping(int conn, const std::vector<std::string>& skip, int ms = HANG_MS) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -119,8 +119,7 @@ std::string findProgram(const std::string& name) {
 // its log in the sandbox.
 class Tinyproxy {
 public:
-    Tinyproxy(const std::string& program, const qk::test::Sandbox& sandbox)
-        : m_port(qk::test::refusedPort()) {
+    Tinyproxy(const std::string& program, const qk::test::Sandbox& sandbox) : m_port(qk::test::freePort()) {
         m_log = sandbox.file("tinyproxy.log");
         std::string config = sandbox.write("tinyproxy.conf", "Port " + std::to_string(m_port) +
                                                                  "\nListen 127.0.0.1\nTimeout 60\n"
@@ -161,13 +160,13 @@ TEST_P(ForwardCliTest, RunsOneForwardAndStopsCleanlyOnASignal) {
     qk::test::StandInServer server;
     server.answerBindAndPing();
     CliProcess cli(server.address(), "cli-key-secret", 25565);
-    int conn = server.accept(10000);
+    int conn = server.accept();
     ASSERT_GT(conn, 0);
     auto bind = server.expect(conn);
     EXPECT_EQ(bind.cmd(), "bind");
     EXPECT_EQ(bind.get("key"), "cli-key-secret");
     ASSERT_TRUE(qk::test::waitFor([&] { return cli.drain(10).find("> 在线") != std::string::npos; }));
-    EXPECT_EQ(cli.stop(GetParam(), 10000), 0);
+    EXPECT_EQ(cli.stop(GetParam(), qk::test::HANG_MS), 0);
     EXPECT_EQ(server.expectSkipping(conn, {"ping"}).cmd(), "unbind");
     const std::string& out = cli.drain(0);
     EXPECT_NE(out.find("<cli-***> 启动转发任务 [TCP] 127.0.0.1:25565"), std::string::npos) << out;
@@ -192,7 +191,7 @@ TEST(ForwardCliProxyTest, RelaysThroughARealHttpProxy) {
     qk::test::LocalTcpPeer echo;
     std::string proxyUrl = "https://127.0.0.1:" + std::to_string(proxy.port());
     CliProcess cli({"--proxy", proxyUrl, server.address(), "proxy-key-1", std::to_string(echo.port())});
-    int conn = server.accept(10000);
+    int conn = server.accept();
     ASSERT_GT(conn, 0) << proxy.log();
     EXPECT_EQ(server.expect(conn).cmd(), "bind");
     ASSERT_TRUE(qk::test::waitFor([&] { return cli.drain(10).find("> 在线") != std::string::npos; }));
@@ -210,10 +209,9 @@ TEST(ForwardCliProxyTest, RelaysThroughARealHttpProxy) {
     server.send(conn, {{"do", "channel_recv"}, {"cid", "5"}, {"length", "65536"}});
     std::string data = qk::test::patternBytes(200000, 5);
     server.push(conn, 5, data);
-    ASSERT_TRUE(qk::test::waitFor([&] { return server.received(conn, 5).size() >= data.size(); },
-                                  std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(qk::test::waitFor([&] { return server.received(conn, 5).size() >= data.size(); }));
     EXPECT_TRUE(server.received(conn, 5) == data);
 
-    EXPECT_EQ(cli.stop(SIGTERM, 10000), 0);
+    EXPECT_EQ(cli.stop(SIGTERM, qk::test::HANG_MS), 0);
     EXPECT_EQ(server.expectSkipping(conn, {"ping", "channel_shutdown"}).cmd(), "unbind");
 }

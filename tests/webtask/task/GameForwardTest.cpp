@@ -47,7 +47,7 @@ TEST(GameForwardTest, StartRunsOneTcpTaskToTheLocalPortAndRefusesASecond) {
     EXPECT_FALSE(forward.isRunning());
     EXPECT_EQ(forward.delay(), -1);
     EXPECT_EQ(server.expectSkipping(conn, {"ping"}).cmd(), "unbind");
-    EXPECT_EQ(server.expect(conn, 3000).status, "closed");
+    EXPECT_EQ(server.expect(conn).status, "closed");
 }
 
 TEST(GameForwardTest, ForwardRelaysToTheLocalPortOnLoopback) {
@@ -83,9 +83,10 @@ TEST(GameForwardTest, DestructionStopsTheForwardAndWaitsForItsThread) {
         ASSERT_TRUE(qk::test::waitFor([&] { return forward.delay() >= 0; }));
     }
     // The unbind was sent and the connection closed before the destructor
-    // returned.
-    EXPECT_EQ(server.expectSkipping(conn, {"ping", "bind"}, 100).cmd(), "unbind");
-    EXPECT_EQ(server.expect(conn, 1000).status, "closed");
+    // returned: the stand-in has them, or all but has them, at once (its own
+    // reading of them is given a loaded machine's margin).
+    EXPECT_EQ(server.expectSkipping(conn, {"ping", "bind"}, 2000).cmd(), "unbind");
+    EXPECT_EQ(server.expect(conn, 2000).status, "closed");
 }
 
 // The window's thread is the one that first calls; a call from any other, the

@@ -10,10 +10,13 @@
 
 namespace qk::test {
 
+// A reconnect comes soon; the waits for a reply or a connect stay as long as
+// the product's, since they only bound a hang and a loaded machine must never
+// run out of one.
 inline webtask::ForwardTimings shortTimings() {
     webtask::ForwardTimings timings;
-    timings.requestTimeoutMs = 1500;
-    timings.connectTimeoutMs = 2000;
+    timings.requestTimeoutMs = 30000;
+    timings.connectTimeoutMs = 30000;
     timings.passSpacingMs = 1500;
     timings.pingIntervalMs = 30000;
     return timings;

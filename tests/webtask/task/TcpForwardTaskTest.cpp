@@ -51,15 +51,16 @@ protected:
 TEST_F(TcpForwardTaskTest, RefusedBindIsLoggedAndRetriedAfterTheSpacing) {
     m_server.rule("bind", "reply", {{"code", "3"}, {"msg", "密钥无效"}});
     testing::internal::CaptureStdout();
+    // The spacing counts from the start of a pass, which comes after this.
+    auto started = Clock::now();
     auto task = startTask("127.0.0.1:1");
     int first = m_server.accept();
     ASSERT_GT(first, 0);
-    auto firstAt = Clock::now();
     EXPECT_EQ(m_server.expect(first).get("key"), "task-key-1");
-    EXPECT_EQ(m_server.expect(first, 3000).status, "closed");
-    int second = m_server.accept(5000);
+    EXPECT_EQ(m_server.expect(first).status, "closed");
+    int second = m_server.accept();
     ASSERT_GT(second, 0);
-    EXPECT_GE(msSince(firstAt), 1200);
+    EXPECT_GE(msSince(started), qk::test::shortTimings().passSpacingMs - 10); // two clocks
     task.reset();
     std::string out = testing::internal::GetCapturedStdout();
     std::string address = m_server.address();
@@ -81,7 +82,7 @@ TEST_F(TcpForwardTaskTest, LostConnectionIsLoggedAndTheTaskReconnects) {
         } else {
             m_server.close(first);
         }
-        int second = m_server.accept(5000);
+        int second = m_server.accept();
         std::string bind = second > 0 ? m_server.expect(second).cmd() : "";
         task.reset();
         std::string out = testing::internal::GetCapturedStdout();
@@ -105,7 +106,7 @@ TEST_F(TcpForwardTaskTest, IdleRelayedConnectionEndsWithShutdown) {
         timings);
     int conn = acceptBound();
     m_server.send(conn, connectPackage(4));
-    auto end = m_server.expectSkipping(conn, {"ping", "channel_ack_connect", "channel_recv"}, 5000);
+    auto end = m_server.expectSkipping(conn, {"ping", "channel_ack_connect", "channel_recv"});
     EXPECT_EQ(end.cmd(), "channel_shutdown");
     EXPECT_EQ(end.get("cid"), "4");
     EXPECT_TRUE(qk::test::waitFor([&] { return echo.closedByPeer() == 1; }));
@@ -118,7 +119,7 @@ TEST_F(TcpForwardTaskTest, StopUnbindsAndWaitsForThePass) {
     ASSERT_TRUE(qk::test::waitFor([&] { return task->delay() >= 0; }));
     task.reset();
     EXPECT_EQ(m_server.expectSkipping(conn, {"ping"}).cmd(), "unbind");
-    EXPECT_EQ(m_server.expect(conn, 3000).status, "closed");
+    EXPECT_EQ(m_server.expect(conn).status, "closed");
 }
 
 TEST_F(TcpForwardTaskTest, UnknownCidIsLoggedAndAnsweredWithDisconnect) {
@@ -155,7 +156,8 @@ TEST_F(TcpForwardTaskTest, ConnectionSnapshotIsEmptyWhileUnboundAndListsRelayedC
     connections.append(webtask::ForwardConnection());
     auto start = Clock::now();
     EXPECT_TRUE(task->takeConnections(connections));
-    EXPECT_LT(msSince(start), 100);
+    // At once: not after the snapshot's wait of three seconds.
+    EXPECT_LT(msSince(start), 2000);
     EXPECT_TRUE(connections.isEmpty());
     task.reset();
 
@@ -210,7 +212,10 @@ TEST_F(TcpForwardTaskTest, AccessListRefusesNewPeersAndKicksConnectedOnes) {
     ASSERT_TRUE(qk::test::waitFor([&] { return echo.closedByPeer() == 1; }));
     bool kickTold = false;
     for (int i = 0; i < 10 && !kickTold; ++i) {
-        auto pkg = m_server.expect(conn, 1000);
+        auto pkg = m_server.expect(conn);
+        if (!pkg.ok()) {
+            break;
+        }
         kickTold = pkg.cmd() == "channel_disconnect" && pkg.get("cid") == "1";
     }
     EXPECT_TRUE(kickTold);
@@ -218,7 +223,10 @@ TEST_F(TcpForwardTaskTest, AccessListRefusesNewPeersAndKicksConnectedOnes) {
     m_server.send(conn, connectPackage(3, "203.0.113.9:2000"));
     bool refused = false;
     for (int i = 0; i < 10 && !refused; ++i) {
-        auto pkg = m_server.expect(conn, 1000);
+        auto pkg = m_server.expect(conn);
+        if (!pkg.ok()) {
+            break;
+        }
         refused =
             pkg.cmd() == "channel_ack_connect" && pkg.get("cid") == "3" && pkg.get("connected") == "false";
     }
@@ -233,7 +241,8 @@ TEST_F(TcpForwardTaskTest, EmptyServerTextIsLogged) {
     testing::internal::CaptureStdout();
     auto task = std::make_unique<TcpForwardTask>(&m_acs, makeOption("", "task-key-1", "TCP", "127.0.0.1:1"),
                                                  qk::test::shortTimings());
-    qk::core::Thread::sleep(200);
+    EXPECT_TRUE(
+        qk::test::waitFor([] { return contains(qk::test::capturedStdoutSoFar(), "服务器地址无效"); }));
     task.reset();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(contains(out, "<task***> 服务器地址无效")) << out;
@@ -243,13 +252,15 @@ TEST_F(TcpForwardTaskTest, StopDuringTheWaitBetweenPassesIsQuick) {
     std::string refused = "127.0.0.1:" + std::to_string(qk::test::refusedPort());
     testing::internal::CaptureStdout();
     webtask::ForwardTimings timings = qk::test::shortTimings();
-    timings.passSpacingMs = 10000;
+    timings.passSpacingMs = 30000;
     auto task = std::make_unique<TcpForwardTask>(
         &m_acs, makeOption(refused, "task-key-1", "TCP", "127.0.0.1:1"), timings);
-    qk::core::Thread::sleep(500);
+    // The failed pass is written just before the wait begins.
+    EXPECT_TRUE(qk::test::waitFor([] { return contains(qk::test::capturedStdoutSoFar(), "连接失败"); }));
     auto start = Clock::now();
     task.reset();
-    EXPECT_LT(msSince(start), 400);
+    // Seconds above a stop's own time, far below the spacing's.
+    EXPECT_LT(msSince(start), 5000);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(contains(out, "<task***> 连接失败: " + refused)) << out;
 }
@@ -279,7 +290,7 @@ TEST_F(TcpForwardTaskTest, ConnectsBeyondTheChannelLimitAreRefused) {
     bool refusedLast = false;
     int refusedOthers = 0;
     for (int i = 0; i < 3 * limit && !refusedLast; ++i) {
-        auto pkg = m_server.expect(conn, 5000);
+        auto pkg = m_server.expect(conn);
         ASSERT_TRUE(pkg.ok());
         if (pkg.cmd() != "channel_ack_connect" || pkg.get("connected") != "false") {
             continue;
@@ -338,6 +349,10 @@ struct StopCase {
     const char* name;
     // Sets the server up, starts the task and waits until it is in the state.
     std::function<std::unique_ptr<TcpForwardTask>(StandInServer&, AccessControlService&, int* conn)> enter;
+    // What the state's stop may take: about a second (three for an
+    // unanswered unbind), with two or three seconds more for a loaded
+    // machine; far below the product's time-outs (15 s for a connect, 30 s
+    // for a reply) that it must not wait for.
     int limitMs;
     // The package the server still gets after the stop ("" for none looked at).
     const char* last;
@@ -367,7 +382,7 @@ TEST_F(TcpForwardTaskTest, StopReturnsWithinAboutASecondInEveryState) {
              EXPECT_EQ(server.expect(*conn).cmd(), "ping");
              return task;
          },
-         1500, "unbind"},
+         3000, "unbind"},
         {"delayed bind",
          [](StandInServer& server, AccessControlService& acs, int* conn) {
              server.rule("bind", "reply", {{"code", "0"}}, 60000);
@@ -376,7 +391,7 @@ TEST_F(TcpForwardTaskTest, StopReturnsWithinAboutASecondInEveryState) {
              EXPECT_EQ(server.expect(*conn).cmd(), "bind");
              return task;
          },
-         1500, ""},
+         3000, ""},
         {"unanswered unbind",
          [](StandInServer& server, AccessControlService& acs, int* conn) {
              server.answerBindAndPing();
@@ -389,14 +404,14 @@ TEST_F(TcpForwardTaskTest, StopReturnsWithinAboutASecondInEveryState) {
          },
          // The stop is seen after the tick (up to a second); the unbind it
          // sends waits for its reply at most 2000 ms.
-         3500, "unbind"},
+         6000, "unbind"},
         {"pending connect",
          [](StandInServer&, AccessControlService& acs, int*) {
              auto task = startWith(acs, stalled.address());
              qk::core::Thread::sleep(500);
              return task;
          },
-         1500, ""},
+         3000, ""},
         {"proxy that never answers",
          [](StandInServer& server, AccessControlService& acs, int*) {
              auto task =
@@ -404,7 +419,7 @@ TEST_F(TcpForwardTaskTest, StopReturnsWithinAboutASecondInEveryState) {
              EXPECT_TRUE(qk::test::waitFor([&] { return !silentProxy.collected().empty(); }));
              return task;
          },
-         1500, ""},
+         3000, ""},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,7 +35,7 @@ protected:
         ASSERT_GT(m_standIn.publicPort(), 0) << m_standIn.output() << m_standIn.errors();
     }
 
-    // Whether the stand-in has printed the text within 10 s.
+    // Whether the stand-in has printed the text before a hang's time.
     bool standInSays(const std::string& text) { return m_standIn.says(text); }
 
     // Starts the forward program for the stand-in's tunnel port; true once the
@@ -80,7 +80,7 @@ TEST_F(TunnelStandInTest, RelaysAPublicConnectionBothWaysAndEndsItOnBothSides) {
     const std::string payload = qk::test::patternBytes(1 << 20, 7);
     bool sent = false;
     std::thread writer([&] { sent = qk::test::rawSendAll(client.get(), payload); });
-    std::string echoed = readUpTo(client.get(), payload.size(), 30000);
+    std::string echoed = readUpTo(client.get(), payload.size(), qk::test::HANG_MS);
     writer.join();
     EXPECT_TRUE(sent);
     EXPECT_EQ(echoed.size(), payload.size());
@@ -93,7 +93,7 @@ TEST_F(TunnelStandInTest, RelaysAPublicConnectionBothWaysAndEndsItOnBothSides) {
     EXPECT_TRUE(standInSays("channel 1 closed by the public side (1048576 bytes in, 1048576 bytes out)"))
         << m_standIn.output();
     m_forward->signal(SIGINT);
-    EXPECT_EQ(m_forward->wait(10000), 0);
+    EXPECT_EQ(m_forward->wait(qk::test::HANG_MS), 0);
     EXPECT_TRUE(standInSays("forward unbind")) << m_standIn.output();
 }
 
@@ -104,10 +104,10 @@ TEST_F(TunnelStandInTest, TheGameServerClosingEndsThePublicConnection) {
     ASSERT_TRUE(client.valid());
     ASSERT_TRUE(qk::test::waitFor([&] { return game.accepted() == 1; }));
     game.sendToFirst("welcome");
-    EXPECT_EQ(readUpTo(client.get(), 7, 10000), "welcome");
+    EXPECT_EQ(readUpTo(client.get(), 7, qk::test::HANG_MS), "welcome");
     game.closeAll();
     int result = 1;
-    EXPECT_EQ(qk::test::rawRead(client.get(), 1, 10000, &result), "");
+    EXPECT_EQ(qk::test::rawRead(client.get(), 1, qk::test::HANG_MS, &result), "");
     EXPECT_EQ(result, 0); // an orderly end, not a reset
     EXPECT_TRUE(standInSays("channel 1 closed by the local server")) << m_standIn.output();
 }
@@ -134,7 +134,7 @@ TEST_F(TunnelStandInTest, PublicConnectionsWithoutAWorkingForwardAreClosedAtOnce
         qk::test::Fd client = connectPublic();
         ASSERT_TRUE(client.valid());
         int result = 1;
-        EXPECT_EQ(qk::test::rawRead(client.get(), 1, 10000, &result), "");
+        EXPECT_EQ(qk::test::rawRead(client.get(), 1, qk::test::HANG_MS, &result), "");
         EXPECT_LE(result, 0);
         EXPECT_TRUE(standInSays(c.standInLine)) << m_standIn.output();
     }

@@ -40,7 +40,9 @@ protected:
             m_conn,
             {{"do", "channel_send"}, {"cid", std::to_string(cid)}, {"buffer", data}, {"orig_addr", peer}});
     }
-    qk::test::StandInPackage answer(int ms = 3000) { return m_server.expectSkipping(m_conn, {"ping"}, ms); }
+    qk::test::StandInPackage answer(int ms = qk::test::HANG_MS) {
+        return m_server.expectSkipping(m_conn, {"ping"}, ms);
+    }
 
     StandInServer m_server;
     LocalUdpPeer m_echo;
@@ -109,21 +111,25 @@ TEST_F(UdpForwardTaskTest, AnswersAreDroppedWhileTheTunnelIsCongested) {
             qk::core::Thread::sleep(20);
         }
     }
+    // Not a check: a datagram the kernel dropped on a local leg never comes.
     qk::test::waitFor([&] { return m_echo.datagrams() >= burst; }, std::chrono::milliseconds(5000));
     qk::core::Thread::sleep(500);
     m_server.resume(m_conn);
+    // What was queued drains; a pause in it ends the wait for more.
     int relayed = 0;
-    for (;;) {
-        auto a = answer(1500);
-        if (!a.ok()) {
-            break;
-        }
+    while (answer(3000).ok()) {
         ++relayed;
     }
+    // The tunnel relays again; anything queued that came after the pause
+    // still comes first.
+    datagram(1, "203.0.113.5:1000", "after");
+    auto a = answer();
+    for (; a.ok() && a.get("buffer") == big; a = answer()) {
+        ++relayed;
+    }
+    EXPECT_EQ(a.get("buffer"), "after");
     EXPECT_GT(relayed, 0);
     EXPECT_LT(relayed, burst);
-    datagram(1, "203.0.113.5:1000", "after");
-    EXPECT_EQ(answer().get("buffer"), "after");
 }
 
 TEST_F(UdpForwardTaskTest, RefusedPeerIsLoggedAndItsDatagramDropped) {
@@ -144,8 +150,12 @@ TEST_F(UdpForwardTaskTest, RefusedPeerIsLoggedAndItsDatagramDropped) {
 TEST_F(UdpForwardTaskTest, IdlePeerChannelIsSweptAndTheNextDatagramStartsAfresh) {
     datagram(1, "203.0.113.5:1000", "one");
     ASSERT_EQ(answer().get("cid"), "1");
-    // The idle time-out is noticed on the selector's one-second tick.
-    qk::core::Thread::sleep(3200);
+    // The idle time-out is noticed on the selector's one-second tick; the
+    // sweep takes the channel off the task's list.
+    ASSERT_TRUE(qk::test::waitFor([&] { return m_task->delay() >= 0; }));
+    qk::core::Array<webtask::ForwardConnection> connections;
+    ASSERT_TRUE(
+        qk::test::waitFor([&] { return m_task->takeConnections(connections) && connections.isEmpty(); }));
     // Nothing was sent for the swept channel.
     EXPECT_EQ(answer(100).status, "timeout");
     datagram(2, "203.0.113.5:1000", "two");

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "tests/support/TestSupport.h"
+
 class QWidget;
 
 namespace qk::test {
@@ -20,7 +22,7 @@ public:
     enum class Mode { ONCE, EVERY };
 
     explicit ModalDriver(std::function<void(QWidget*)> action,
-                         std::chrono::milliseconds limit = std::chrono::milliseconds(5000),
+                         std::chrono::milliseconds limit = std::chrono::milliseconds(HANG_MS),
                          Mode mode = Mode::ONCE);
     ~ModalDriver();
     ModalDriver(const ModalDriver&) = delete;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
 #include "tests/ui/common/support/ModalDriver.h"
 
 class QWidget;
@@ -33,7 +34,7 @@ namespace qk::test {
 // Pumps Qt events (timers, posted calls, paints) until the condition holds or
 // the limit passes; a hang becomes a failed assertion.
 bool waitForUi(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+               std::chrono::milliseconds limit = std::chrono::milliseconds(HANG_MS));
 // Pumps events for the given time.
 void pumpFor(std::chrono::milliseconds time);
 

@@ -35,7 +35,9 @@
 //   version_name=TEXT      game version in the first log line; default 1.7.10
 //   ready_text=TEXT        the text of the ready line; default
 //                          Done (1.234s)! For help, type "help" or "?"
-//   flood_lines=N          N numbered lines right after the ready line
+//   flood_lines=N          N numbered lines right after the ready line; then
+//                          "flooded" in the record file (for a test that runs
+//                          no events meanwhile and so cannot see the lines)
 //   flood_per_second=N     numbered lines at that rate after the ready line...
 //   flood_seconds=N        ...for that long; 0 (default): until the end
 //   crash_after_ms=N       N ms after the ready line: prints crash_tail without
@@ -352,6 +354,9 @@ int Server::run() {
     m_ready = Clock::now();
     for (long long i = 0, n = number("flood_lines", 0); i < n; ++i) {
         _log("flood line " + std::to_string(i + 1));
+    }
+    if (number("flood_lines", 0) > 0) {
+        record("flooded");
     }
     for (;;) {
         if (g_terminate != 0) {
