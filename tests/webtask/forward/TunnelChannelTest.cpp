@@ -221,7 +221,9 @@ TEST_F(TunnelChannelTest, LaterPingsFollowTheIntervalKeepingItsPhase) {
         m_server.send(m_conn, {{"do", "noop"}});
         tunnel->tick();
     }
-    EXPECT_GE(msSince(start), 900);
+    // The engine's millisecond clock and this one each cut their fractions,
+    // so the two may differ by a few milliseconds.
+    EXPECT_GE(msSince(start), 895);
     int pings = 0;
     while (m_server.expect(m_conn, 100).ok()) {
         ++pings;
