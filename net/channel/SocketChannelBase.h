@@ -56,6 +56,13 @@ public:
     bool exportSocket(Socket* out);
 
     void onEvent(int readyMask) override;
+    // Whether onEvent() is running: a hook called from it that queues bytes
+    // finds them written by the event's own write step, if its mask holds
+    // one, not by a nested onEvent() call, which returns at once.
+    bool isInEvent() const {
+        _checkThread();
+        return m_inEvent;
+    }
 
     // Closed by the peer, an I/O error, the idle time-out, the end of
     // close-after-send or an abort.

@@ -34,8 +34,19 @@ void _release(Binary* buffer) {
 // taken and uses a buffer of its own.
 thread_local Binary t_readBuffer;
 
+// The capacity a buffer gets for one full read (the growth rounds it up, so
+// it is above READ_CHUNK): kept, or every read would allocate it anew.
+int _readBufferCapacity() {
+    static const int capacity = [] {
+        Binary buffer;
+        buffer.setLength(TcpSocketChannel::READ_CHUNK);
+        return buffer.capacity();
+    }();
+    return capacity;
+}
+
 void _giveBack(Binary* buffer, int keep) {
-    _clearKeeping(buffer, std::max(keep, TcpSocketChannel::READ_CHUNK));
+    _clearKeeping(buffer, std::max(keep, _readBufferCapacity()));
     if (t_readBuffer.capacity() < buffer->capacity()) {
         t_readBuffer.swap(*buffer);
     }
@@ -58,12 +69,51 @@ TcpSocketChannel::~TcpSocketChannel() {
 }
 
 bool TcpSocketChannel::send(const Binary& data) {
+    return send(data.data(), data.length());
+}
+
+bool TcpSocketChannel::send(const char* data, int length) {
     _checkThread();
     // Without a socket and a selector nothing would ever write the bytes.
     if (!isOpen() || m_state != STATE_OPEN) {
         return false;
     }
-    m_pending.append(data);
+    m_pending.append(data, length);
+    return true;
+}
+
+bool TcpSocketChannel::sendGather(const platform::SendPiece* pieces, int count) {
+    _checkThread();
+    if (!isOpen() || m_state != STATE_OPEN) {
+        return false;
+    }
+    long long total = 0;
+    for (int i = 0; i < count; ++i) {
+        total += pieces[i].length;
+    }
+    int sent = 0;
+    if (total > 0 && unsentBytes() == 0 && sendLimiter.available() >= total) {
+        // A failure leaves everything queued: the write step meets it again
+        // and closes the channel, as for any queued bytes.
+        sent = std::max(0, m_socket.sendGather(pieces, std::min(count, platform::MAX_SEND_PIECES)));
+    }
+    int skip = sent;
+    for (int i = 0; i < count; ++i) {
+        const int length = pieces[i].length;
+        if (skip >= length) {
+            skip -= length;
+            continue;
+        }
+        m_pending.append(static_cast<const char*>(pieces[i].data) + skip, length - skip);
+        skip = 0;
+    }
+    if (sent > 0) {
+        sendLimiter.consume(sent);
+        idleTimer.restart();
+        if (onSent) {
+            onSent(sent);
+        }
+    }
     return true;
 }
 

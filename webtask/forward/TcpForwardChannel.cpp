@@ -128,11 +128,15 @@ void TcpForwardChannel::_ackReceived(int length) {
 }
 
 void TcpForwardChannel::sendToLocal(const Binary& data) {
+    sendToLocal(data.data(), data.length());
+}
+
+void TcpForwardChannel::sendToLocal(const char* data, int length) {
     if (m_state != STATE_CONNECTED) {
         return;
     }
     QK_ASSERT(m_channel);
-    if (data.length() > m_serverWindow) {
+    if (length > m_serverWindow) {
         // More than the window granted: the server is not playing by the
         // rules, and the bytes it pushes would pile up without bound.
         m_channel->abort();
@@ -140,12 +144,12 @@ void TcpForwardChannel::sendToLocal(const Binary& data) {
         m_socketLogic->channelDisconnect(m_cid);
         return;
     }
-    m_serverWindow -= data.length();
+    m_serverWindow -= length;
     // One read of the tunnel brings several packages for a connection: they
     // are written together when the owner flushes (in the same pass, so no
     // latency is added), in one call instead of one each.
-    if (!m_channel->send(data)) {
-        m_bytesToLocal += data.length();
+    if (!m_channel->send(data, length)) {
+        m_bytesToLocal += length;
         return;
     }
     if (m_channel->unsentBytes() >= FLUSH_BATCH) {
@@ -158,7 +162,7 @@ void TcpForwardChannel::sendToLocal(const Binary& data) {
             onQueued(m_cid);
         }
     }
-    m_bytesToLocal += data.length();
+    m_bytesToLocal += length;
 }
 
 void TcpForwardChannel::flushToLocal() {

@@ -49,6 +49,8 @@ public:
     // read that brought it are dispatched (without an owner that does, the
     // next selector pass writes it).
     void sendToLocal(const qk::core::Binary& data);
+    // The same for bytes where they lie (copied before the call returns).
+    void sendToLocal(const char* data, int length);
     // Writes what sendToLocal queued, as far as the socket takes it now.
     void flushToLocal();
     std::function<void(long long)> onQueued;

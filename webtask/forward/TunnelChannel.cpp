@@ -8,6 +8,7 @@
 #include "core/System.h"
 #include "core/lang/Thread.h"
 #include "net/URL.h"
+#include "net/channel/SizeHeaderCapsulator.h"
 #include "net/channel/SizeHeaderTcpSocketChannel.h"
 #include "net/socket/Socket.h"
 #include "webtask/forward/DirectConnector.h"
@@ -75,6 +76,11 @@ TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, co
             onPushesRead();
         }
     };
+    m_selector.onPassEnd = [this] {
+        if (m_flushWanted) {
+            _flush();
+        }
+    };
     // The first tick pings at once.
     m_pingTimer.elapse(m_pingTimer.remaining());
 }
@@ -126,19 +132,44 @@ bool TunnelChannel::_queue(const Package& package) {
         return false;
     }
     // Encoded straight into the connection's send queue, behind its header.
+    m_flushWanted = true;
     return m_channel->sendFrame([&package](Binary* out) { qk::core::PackageCodec::append(package, out); });
+}
+
+bool TunnelChannel::_queueFrame(const Binary& frame) {
+    if (!isConnected()) {
+        return false;
+    }
+    m_flushWanted = true;
+    return m_channel->send(frame);
+}
+
+Binary TunnelChannel::_frameOf(const Package& package) {
+    Binary frame("\0\0\0\0", qk::net::SizeHeaderCapsulator::HEADER_SIZE);
+    qk::core::PackageCodec::append(package, &frame);
+    qk::net::SizeHeaderCapsulator::writeHeader(frame.data(), frame.length());
+    return frame;
 }
 
 void TunnelChannel::_flush() {
     // Written now rather than at the next selector pass: relayed bytes are
-    // latency on a player's round trip. Inside the connection's own event this
-    // does nothing and its write step that follows sends the bytes.
-    if (isConnected()) {
-        m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+    // latency on a player's round trip. Inside the connection's own event a
+    // write cannot start here; the end of the pass writes the bytes.
+    if (!isConnected() || m_channel->isInEvent()) {
+        return;
     }
+    m_flushWanted = false;
+    m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+}
+
+bool TunnelChannel::onPackageData(const char*, int) {
+    return false;
 }
 
 void TunnelChannel::_onRecvPackage(const char* payload, int length) {
+    if (onPackageData(payload, length)) {
+        return;
+    }
     // Decoded where the frame lies: the payload is not copied out first.
     Package package;
     qk::core::PackageCodec::decode(payload, length, &package);

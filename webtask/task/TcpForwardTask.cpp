@@ -62,9 +62,9 @@ void TcpForwardTask::_wireCallbacks(TcpTunnelChannel& tunnel, TcpForwardChannelM
             tunnel.channelAckConnect(cid, false);
         }
     };
-    tunnel.onChannelSend = [&manager, unknown](long long cid, const Binary& data) {
+    tunnel.onChannelSendData = [&manager, unknown](long long cid, const char* data, int length) {
         if (TcpForwardChannel* channel = manager.find(cid)) {
-            channel->sendToLocal(data);
+            channel->sendToLocal(data, length);
         } else {
             unknown(cid);
         }
