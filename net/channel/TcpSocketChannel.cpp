@@ -34,19 +34,12 @@ void _release(Binary* buffer) {
 // taken and uses a buffer of its own.
 thread_local Binary t_readBuffer;
 
-// The capacity a buffer gets for one full read (the growth rounds it up, so
-// it is above READ_CHUNK): kept, or every read would allocate it anew.
-int _readBufferCapacity() {
-    static const int capacity = [] {
-        Binary buffer;
-        buffer.setLength(TcpSocketChannel::READ_CHUNK);
-        return buffer.capacity();
-    }();
-    return capacity;
-}
+// The largest capacity a read on this thread has needed (the growth rounds
+// it up past the read's size): kept, or every read would allocate it anew.
+thread_local int t_readCapacity = 0;
 
 void _giveBack(Binary* buffer, int keep) {
-    _clearKeeping(buffer, std::max(keep, _readBufferCapacity()));
+    _clearKeeping(buffer, std::max(keep, t_readCapacity));
     if (t_readBuffer.capacity() < buffer->capacity()) {
         t_readBuffer.swap(*buffer);
     }
@@ -56,8 +49,8 @@ void _giveBack(Binary* buffer, int keep) {
 
 TcpSocketChannel::TcpSocketChannel(Socket* socket, SocketEventSelector* selector)
     : SocketChannelBase(socket, selector, DEFAULT_IDLE_MS), recvBufferKeep(DEFAULT_BUFFER_KEEP),
-      sendBufferKeep(DEFAULT_BUFFER_KEEP), recvLimiter(LIMITER_WINDOW_MS), sendLimiter(LIMITER_WINDOW_MS),
-      m_sendPos(0) {
+      sendBufferKeep(DEFAULT_BUFFER_KEEP), readChunk(READ_CHUNK), recvLimiter(LIMITER_WINDOW_MS),
+      sendLimiter(LIMITER_WINDOW_MS), m_sendPos(0) {
     if (m_socket.isValid()) {
         m_remoteAddress = m_socket.remoteAddress();
     }
@@ -195,7 +188,7 @@ bool TcpSocketChannel::_readStep() {
     if (m_state != STATE_OPEN || m_recvLength <= 0) {
         return false;
     }
-    int size = std::min({m_recvLength, READ_CHUNK, recvLimiter.available()});
+    int size = std::min({m_recvLength, readChunk, recvLimiter.available()});
     if (size <= 0) {
         return false;
     }
@@ -203,6 +196,7 @@ bool TcpSocketChannel::_readStep() {
     Binary buffer;
     buffer.swap(t_readBuffer);
     buffer.setLength(size);
+    t_readCapacity = std::max(t_readCapacity, buffer.capacity());
     int n = m_socket.recv(&buffer, 0, size);
     if (n < 0 && m_socket.lastFailureTransient()) {
         // Nothing there now (or a readiness report the read does not find):

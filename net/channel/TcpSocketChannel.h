@@ -88,6 +88,8 @@ public:
     // time), so an idle channel holds none; it keeps at least READ_CHUNK.
     int recvBufferKeep;
     int sendBufferKeep;
+    // The most bytes one recv() asks for, READ_CHUNK unless set.
+    int readChunk;
     SpeedLimiter recvLimiter;
     SpeedLimiter sendLimiter;
 

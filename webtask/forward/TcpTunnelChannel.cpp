@@ -279,11 +279,9 @@ void TcpTunnelChannel::onPackage(Package& package, const ReplyFunction& reply) {
             onChannelConnect(cid, TunnelValue::toAddress(package.value(TunnelKeys::origAddr())));
         }
     } else if (TunnelKeys::is(command, "channel_send")) {
-        const Binary& data = package.value(TunnelKeys::buffer());
-        if (onChannelSendData) {
-            onChannelSendData(cid, data.data(), data.length());
-        } else if (onChannelSend) {
-            onChannelSend(cid, data);
+        // The package goes when this returns: no data where it lies.
+        if (onChannelSend) {
+            onChannelSend(cid, package.value(TunnelKeys::buffer()));
         }
     } else if (TunnelKeys::is(command, "channel_recv")) {
         if (onChannelRecv) {

@@ -47,8 +47,9 @@ public:
     std::function<void(long long)> onChannelShutdown;
     std::function<void(long long)> onChannelDisconnect;
     // The data of a "channel_send" where it lies in the received frame,
-    // valid only during the call; when set it is called instead of
-    // onChannelSend, which would get a copy.
+    // valid until onPushesRead of the same read returns. When set it is
+    // called instead of onChannelSend for the packages read in place, which
+    // are all but the rare package that only decoding reads right.
     std::function<void(long long, const char*, int)> onChannelSendData;
 
 protected:

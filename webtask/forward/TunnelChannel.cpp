@@ -26,10 +26,15 @@ using qk::core::String;
 namespace {
 
 constexpr int SELECT_TICK_MS = 1000;
-// Fixed kernel buffers on the tunnel connection: the engine's own queue and
-// its congestion limit, not the kernel, decide how far a slow server lets
+// A fixed kernel send buffer on the tunnel connection: the engine's own queue
+// and its congestion limit, not the kernel, decide how far a slow server lets
 // the relay run ahead.
 constexpr int SOCKET_BUFFER_BYTES = 65536;
+// The receive side holds more: the server goes on sending while the engine
+// writes what it read to the targets, and one read takes what it holds, so
+// the packages of one read for a connection leave in one write. It costs
+// the kernel's memory, not the engine's.
+constexpr int RECV_BUFFER_BYTES = 262144;
 // One frame may be large (a UDP datagram, a burst of channel data) but the
 // unread bytes of a stalled stream stay bounded.
 constexpr int FRAME_BUFFER_LIMIT = 10485760;
@@ -65,11 +70,12 @@ TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, co
     }
     socket.setNoDelay(true);
     socket.setSendBufferSize(SOCKET_BUFFER_BYTES);
-    socket.setRecvBufferSize(SOCKET_BUFFER_BYTES);
+    socket.setRecvBufferSize(RECV_BUFFER_BYTES);
     m_channel = std::make_unique<qk::net::SizeHeaderTcpSocketChannel>(
         &socket, &m_selector, FRAME_BUFFER_LIMIT, FRAME_KEEP_CAPACITY);
     m_channel->recvBufferKeep = KEPT_BUFFER_BYTES;
     m_channel->sendBufferKeep = KEPT_BUFFER_BYTES;
+    m_channel->readChunk = RECV_BUFFER_BYTES;
     m_channel->onPacketData = [this](const char* payload, int length) { _onRecvPackage(payload, length); };
     m_channel->onPacketsRead = [this] {
         if (onPushesRead) {

@@ -62,35 +62,7 @@ void TcpForwardTask::_wireCallbacks(TcpTunnelChannel& tunnel, TcpForwardChannelM
             tunnel.channelAckConnect(cid, false);
         }
     };
-    tunnel.onChannelSendData = [&manager, unknown](long long cid, const char* data, int length) {
-        if (TcpForwardChannel* channel = manager.find(cid)) {
-            channel->sendToLocal(data, length);
-        } else {
-            unknown(cid);
-        }
-    };
-    tunnel.onChannelRecv = [&manager, unknown](long long cid, int length) {
-        if (TcpForwardChannel* channel = manager.find(cid)) {
-            channel->addSendCredit(length);
-        } else {
-            unknown(cid);
-        }
-    };
-    tunnel.onChannelShutdown = [&manager, unknown](long long cid) {
-        if (TcpForwardChannel* channel = manager.find(cid)) {
-            channel->shutdown();
-        } else {
-            unknown(cid);
-        }
-    };
-    tunnel.onPushesRead = [&manager] { manager.flush(); };
-    tunnel.onChannelDisconnect = [&manager, unknown](long long cid) {
-        if (TcpForwardChannel* channel = manager.find(cid)) {
-            channel->disconnect();
-        } else {
-            unknown(cid);
-        }
-    };
+    manager.serve(&tunnel, unknown);
 }
 
 void TcpForwardTask::_kickRefused(TcpTunnelChannel& tunnel, TcpForwardChannelManager& manager) {

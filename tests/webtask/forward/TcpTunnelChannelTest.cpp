@@ -12,11 +12,14 @@
 #include "net/URL.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
+#include "tests/webtask/support/PackageBytes.h"
 #include "tests/webtask/support/StandInProcess.h"
 #include "webtask/forward/TunnelValue.h"
 
 using qk::core::Binary;
 using qk::core::PackageCodec;
+using qk::test::lengthFrame;
+using qk::test::packageEntry;
 using qk::test::toCoreBinary;
 using webtask::TcpTunnelChannel;
 using webtask::TunnelValue;
@@ -29,12 +32,7 @@ namespace {
 std::string frameOf(const Package& package) {
     Binary payload;
     PackageCodec::encode(package, &payload);
-    uint32_t total = static_cast<uint32_t>(payload.length()) + 4;
-    std::string frame;
-    for (int i = 0; i < 4; ++i) {
-        frame += static_cast<char>((total >> (8 * i)) & 0xFF);
-    }
-    return frame + std::string(payload.data(), static_cast<size_t>(payload.length()));
+    return lengthFrame(std::string(payload.data(), static_cast<size_t>(payload.length())));
 }
 
 Package channelPackage(const char* command, long long cid) {
@@ -79,9 +77,9 @@ protected:
         ::close(m_listener);
     }
 
-    // Runs the selector and reads what arrives until n bytes have come, or
-    // the watchdog ends the wait.
-    std::string receive(size_t n) {
+    // Runs the selector and reads what arrives until as many bytes as
+    // expected have come, a byte differs, or the watchdog ends the wait.
+    std::string receive(const std::string& expected) {
         std::string got;
         std::vector<char> buffer(1 << 16);
         qk::test::waitFor(
@@ -91,7 +89,7 @@ protected:
                 if (r > 0) {
                     got.append(buffer.data(), static_cast<size_t>(r));
                 }
-                return got.size() >= n;
+                return got.size() >= expected.size() || expected.compare(0, got.size(), got) != 0;
             },
             std::chrono::milliseconds(30000));
         return got;
@@ -149,7 +147,7 @@ TEST_F(TcpTunnelChannelTest, WrittenBytesAreTheCodecsEncodingOfEveryPackage) {
                 m_tunnel->channelSend(send.cid, toCoreBinary(data));
                 expected += sendFrames(send.cid, data);
                 if (!paused) {
-                    EXPECT_TRUE(receive(expected.size()) == expected) << send.cid << " " << send.size;
+                    EXPECT_TRUE(receive(expected) == expected) << send.cid << " " << send.size;
                     expected.clear();
                 }
                 queued = queued || m_tunnel->queuedPackages() > 0;
@@ -166,7 +164,7 @@ TEST_F(TcpTunnelChannelTest, WrittenBytesAreTheCodecsEncodingOfEveryPackage) {
         expected += frameOf(ack) + frameOf(refused) + frameOf(channelPackage("channel_shutdown", 13)) +
                     frameOf(channelPackage("channel_disconnect", 14));
         EXPECT_EQ(queued, paused);
-        std::string got = receive(expected.size());
+        std::string got = receive(expected);
         ASSERT_EQ(got.size(), expected.size()) << paused;
         EXPECT_TRUE(got == expected) << paused;
         EXPECT_EQ(m_tunnel->queuedPackages(), 0);
@@ -174,28 +172,29 @@ TEST_F(TcpTunnelChannelTest, WrittenBytesAreTheCodecsEncodingOfEveryPackage) {
     }
 }
 
+TEST_F(TcpTunnelChannelTest, SmallPackagesLeaveTogetherAtTheEndOfThePass) {
+    // Credit for many connections, queued outside a pass, waits for the end
+    // of the next one and leaves in one write; data goes at once, behind it.
+    std::string expected;
+    for (long long cid = 1; cid <= 50; ++cid) {
+        m_tunnel->channelRecv(cid, 8192);
+        Package recv = channelPackage("channel_recv", cid);
+        recv[u"length"] = TunnelValue::fromInt(8192);
+        expected += frameOf(recv);
+    }
+    EXPECT_EQ(m_tunnel->backlog(), static_cast<int>(expected.size()));
+    m_tunnel->selector()->run(0);
+    EXPECT_EQ(m_tunnel->backlog(), 0);
+    m_tunnel->channelRecv(51, 1);
+    m_tunnel->channelSend(51, toCoreBinary("data"));
+    EXPECT_EQ(m_tunnel->backlog(), 0);
+    Package last = channelPackage("channel_recv", 51);
+    last[u"length"] = TunnelValue::fromInt(1);
+    expected += frameOf(last) + sendFrames(51, "data");
+    EXPECT_TRUE(receive(expected) == expected);
+}
+
 namespace {
-
-// One entry of a hand-made package.
-std::string entry(const std::string& key, const std::string& value) {
-    std::string bytes("\xDA\xDA\x00\x00", 4);
-    bytes += key;
-    bytes += '\0';
-    uint32_t n = static_cast<uint32_t>(value.size());
-    for (int i = 0; i < 4; ++i) {
-        bytes += static_cast<char>((n >> (8 * i)) & 0xFF);
-    }
-    return bytes + value;
-}
-
-std::string frame(const std::string& payload) {
-    uint32_t total = static_cast<uint32_t>(payload.size()) + 4;
-    std::string bytes;
-    for (int i = 0; i < 4; ++i) {
-        bytes += static_cast<char>((total >> (8 * i)) & 0xFF);
-    }
-    return bytes + payload;
-}
 
 // What the callbacks report of one push, as text for the comparison.
 std::string callbackOf(const Package& package) {
@@ -221,35 +220,44 @@ std::string callbackOf(const Package& package) {
 TEST_F(TcpTunnelChannelTest, ChannelPushesReadInPlaceAreWhatDecodingGives) {
     const std::string digits70(70, '7');
     const std::string payloads[] = {
-        entry("buffer", "abc") + entry("cid", "5") + entry("do", "channel_send"),
+        packageEntry("buffer", "abc") + packageEntry("cid", "5") + packageEntry("do", "channel_send"),
         // Keys in any order, a byte-order mark on a key, a key twice.
-        entry("do", "channel_send") +
-            entry("\xEF\xBB\xBF"
-                  "cid",
-                  "6") +
-            entry("buffer", "x"),
-        entry("cid", "1") + entry("do", "channel_send") + entry("cid", "2") + entry("buffer", "later"),
+        packageEntry("do", "channel_send") +
+            packageEntry("\xEF\xBB\xBF"
+                         "cid",
+                         "6") +
+            packageEntry("buffer", "x"),
+        packageEntry("cid", "1") + packageEntry("do", "channel_send") + packageEntry("cid", "2") +
+            packageEntry("buffer", "later"),
         // No data; numbers as the text rules read them; extra keys.
-        entry("cid", " -12abc") + entry("do", "channel_send") + entry("extra", "1"),
-        entry("cid", digits70) + entry("do", "channel_recv") + entry("length", "99999999999"),
-        entry("cid", "\xEF\xBB\xBF"
-                     "8") +
-            entry("do", "channel_recv") + entry("length", "-3"),
+        packageEntry("cid", " -12abc") + packageEntry("do", "channel_send") + packageEntry("extra", "1"),
+        packageEntry("cid", digits70) + packageEntry("do", "channel_recv") +
+            packageEntry("length", "99999999999"),
+        packageEntry("cid", "\xEF\xBB\xBF"
+                            "8") +
+            packageEntry("do", "channel_recv") + packageEntry("length", "-3"),
         // A malformed entry ends the package; what follows it does not count.
-        entry("cid", "9") + entry("do", "channel_recv") + entry("length", "10") + "\xDA\xDA\x01\x00" +
-            entry("length", "20"),
+        packageEntry("cid", "9") + packageEntry("do", "channel_recv") + packageEntry("length", "10") +
+            "\xDA\xDA\x01\x00" + packageEntry("length", "20"),
         // Keys outside ASCII, a reply, an unknown command, an empty key.
-        entry("c\xC3\xAF"
-              "d",
-              "4") +
-            entry("cid", "10") + entry("do", "channel_send") + entry("buffer", "y"),
-        entry("cid", "11") + entry("code", "0") + entry("do", "channel_send") + entry("buffer", "z"),
-        entry("cid", "12") + entry("do", "channel_sendx") + entry("buffer", "w"),
-        entry("", "q") + entry("cid", "13") + entry("do", "channel_recv") + entry("length", "4096"),
+        packageEntry("c\xC3\xAF"
+                     "d",
+                     "4") +
+            packageEntry("cid", "10") + packageEntry("do", "channel_send") + packageEntry("buffer", "y"),
+        packageEntry("cid", "11") + packageEntry("code", "0") + packageEntry("do", "channel_send") +
+            packageEntry("buffer", "z"),
+        packageEntry("cid", "12") + packageEntry("do", "channel_sendx") + packageEntry("buffer", "w"),
+        packageEntry("", "q") + packageEntry("cid", "13") + packageEntry("do", "channel_recv") +
+            packageEntry("length", "4096"),
     };
     std::vector<std::string> seen;
+    // Read in place or decoded, the same data reaches the owner.
     m_tunnel->onChannelSendData = [&seen](long long cid, const char* data, int length) {
         seen.push_back("send " + std::to_string(cid) + " " + std::string(data, static_cast<size_t>(length)));
+    };
+    m_tunnel->onChannelSend = [&seen](long long cid, const Binary& data) {
+        seen.push_back("send " + std::to_string(cid) + " " +
+                       std::string(data.data(), static_cast<size_t>(data.length())));
     };
     m_tunnel->onChannelRecv = [&seen](long long cid, int length) {
         seen.push_back("recv " + std::to_string(cid) + " " + std::to_string(length));
@@ -263,7 +271,7 @@ TEST_F(TcpTunnelChannelTest, ChannelPushesReadInPlaceAreWhatDecodingGives) {
         if (!callback.empty()) {
             expected.push_back(callback);
         }
-        bytes += frame(payload);
+        bytes += lengthFrame(payload);
     }
     push(bytes);
     ASSERT_TRUE(qk::test::waitFor([&] {
