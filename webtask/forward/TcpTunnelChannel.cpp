@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,10 @@ constexpr int DATA_HEAD_SIZE =
     SizeHeaderCapsulator::HEADER_SIZE + PackageCodec::ENTRY_OVERHEAD + _keyLength(BUFFER_KEY);
 constexpr int TAIL_MAX = 2 * PackageCodec::ENTRY_OVERHEAD + _keyLength(CID_KEY) + TunnelValue::LONG_TEXT_MAX +
                          _keyLength(DO_KEY) + _keyLength(SEND_COMMAND);
+// The small packages: at most three entries of short keys and values (a
+// cid or a length in decimal, a command name, "true" or "false").
+constexpr int SMALL_FRAME_MAX =
+    SizeHeaderCapsulator::HEADER_SIZE + 3 * (PackageCodec::ENTRY_OVERHEAD + 16 + TunnelValue::LONG_TEXT_MAX);
 // Packages written in one call: three pieces each, one 64 KiB read.
 constexpr int GATHERED_PACKAGES = 8;
 static_assert(3 * GATHERED_PACKAGES <= qk::net::platform::MAX_SEND_PIECES);
@@ -104,14 +109,20 @@ TcpTunnelChannel::TcpTunnelChannel(const String& server, const qk::net::URL& pro
 
 TcpTunnelChannel::~TcpTunnelChannel() = default;
 
-void TcpTunnelChannel::_sendPackage(const Package& package) {
+void TcpTunnelChannel::_sendFields(std::initializer_list<Field> fields) {
+    char frame[SMALL_FRAME_MAX];
+    int size = SizeHeaderCapsulator::HEADER_SIZE;
+    for (const Field& field : fields) {
+        size += _putEntry(frame + size, field.key, field.value, field.length);
+    }
+    SizeHeaderCapsulator::writeHeader(frame, size);
     if (m_sendQueue.isEmpty() && backlog() < SEND_BACKLOG_LIMIT) {
         // The credit of many connections, or an ack and its first window,
         // leave in one write.
-        _queue(package);
+        _queueFrame(frame, size);
         return;
     }
-    _enqueue(_frameOf(package));
+    _enqueue(Binary(frame, size));
 }
 
 void TcpTunnelChannel::_enqueue(Binary&& frame) {
@@ -126,7 +137,7 @@ void TcpTunnelChannel::_drainQueue() {
         m_queuedBytes -= frame.length();
         // From a write step, which writes it next, or from a direct write,
         // after which the end of the pass does.
-        _queueFrame(frame);
+        _queueFrame(frame.data(), frame.length());
     }
 }
 
@@ -135,11 +146,12 @@ bool TcpTunnelChannel::isCongested() const {
 }
 
 void TcpTunnelChannel::channelAckConnect(long long cid, bool connected) {
-    Package package;
-    package[TunnelKeys::doKey()] = Binary("channel_ack_connect");
-    package[TunnelKeys::cid()] = TunnelValue::fromLong(cid);
-    package[TunnelKeys::connected()] = TunnelValue::fromBool(connected);
-    _sendPackage(package);
+    char cidText[TunnelValue::LONG_TEXT_MAX];
+    const int cidLength = TunnelValue::formatLong(cid, cidText);
+    const char* answer = connected ? "true" : "false";
+    _sendFields({{CID_KEY, cidText, cidLength},
+                 {"connected", answer, _keyLength(answer)},
+                 {DO_KEY, "channel_ack_connect", _keyLength("channel_ack_connect")}});
 }
 
 void TcpTunnelChannel::channelSend(long long cid, const Binary& data) {
@@ -198,25 +210,28 @@ void TcpTunnelChannel::channelSend(long long cid, const Binary& data) {
 }
 
 void TcpTunnelChannel::channelRecv(long long cid, int length) {
-    Package package;
-    package[TunnelKeys::doKey()] = Binary("channel_recv");
-    package[TunnelKeys::cid()] = TunnelValue::fromLong(cid);
-    package[TunnelKeys::length()] = TunnelValue::fromInt(length);
-    _sendPackage(package);
+    char cidText[TunnelValue::LONG_TEXT_MAX];
+    const int cidLength = TunnelValue::formatLong(cid, cidText);
+    // "%lld" of an int is its "%d".
+    char lengthText[TunnelValue::LONG_TEXT_MAX];
+    const int lengthLength = TunnelValue::formatLong(length, lengthText);
+    _sendFields({{CID_KEY, cidText, cidLength},
+                 {DO_KEY, "channel_recv", _keyLength("channel_recv")},
+                 {"length", lengthText, lengthLength}});
 }
 
 void TcpTunnelChannel::channelShutdown(long long cid) {
-    Package package;
-    package[TunnelKeys::doKey()] = Binary("channel_shutdown");
-    package[TunnelKeys::cid()] = TunnelValue::fromLong(cid);
-    _sendPackage(package);
+    char cidText[TunnelValue::LONG_TEXT_MAX];
+    const int cidLength = TunnelValue::formatLong(cid, cidText);
+    _sendFields(
+        {{CID_KEY, cidText, cidLength}, {DO_KEY, "channel_shutdown", _keyLength("channel_shutdown")}});
 }
 
 void TcpTunnelChannel::channelDisconnect(long long cid) {
-    Package package;
-    package[TunnelKeys::doKey()] = Binary("channel_disconnect");
-    package[TunnelKeys::cid()] = TunnelValue::fromLong(cid);
-    _sendPackage(package);
+    char cidText[TunnelValue::LONG_TEXT_MAX];
+    const int cidLength = TunnelValue::formatLong(cid, cidText);
+    _sendFields(
+        {{CID_KEY, cidText, cidLength}, {DO_KEY, "channel_disconnect", _keyLength("channel_disconnect")}});
 }
 
 void TcpTunnelChannel::_deliverSend(long long cid, const char* data, int length) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
 #include "core/lang/Queue.h"
 #include "webtask/forward/ITcpSocketLogic.h"
@@ -59,9 +60,16 @@ protected:
     bool onPackageData(const char* payload, int length) override;
 
 private:
-    // A small channel package: queued for the end of the pass, or behind
-    // the packages that wait.
-    void _sendPackage(const Package& package);
+    // One entry of a small channel package.
+    struct Field {
+        const char* key;
+        const char* value;
+        int length;
+    };
+    // A small channel package of these entries, given in the codec's key
+    // order: queued for the end of the pass, or behind the packages that
+    // wait.
+    void _sendFields(std::initializer_list<Field> fields);
     void _enqueue(qk::core::Binary&& frame);
     void _drainQueue();
     void _deliverSend(long long cid, const char* data, int length);

@@ -8,7 +8,6 @@
 #include "core/System.h"
 #include "core/lang/Thread.h"
 #include "net/URL.h"
-#include "net/channel/SizeHeaderCapsulator.h"
 #include "net/channel/SizeHeaderTcpSocketChannel.h"
 #include "net/socket/Socket.h"
 #include "webtask/forward/DirectConnector.h"
@@ -142,19 +141,12 @@ bool TunnelChannel::_queue(const Package& package) {
     return m_channel->sendFrame([&package](Binary* out) { qk::core::PackageCodec::append(package, out); });
 }
 
-bool TunnelChannel::_queueFrame(const Binary& frame) {
+bool TunnelChannel::_queueFrame(const char* frame, int length) {
     if (!isConnected()) {
         return false;
     }
     m_flushWanted = true;
-    return m_channel->send(frame);
-}
-
-Binary TunnelChannel::_frameOf(const Package& package) {
-    Binary frame("\0\0\0\0", qk::net::SizeHeaderCapsulator::HEADER_SIZE);
-    qk::core::PackageCodec::append(package, &frame);
-    qk::net::SizeHeaderCapsulator::writeHeader(frame.data(), frame.length());
-    return frame;
+    return m_channel->send(frame, length);
 }
 
 void TunnelChannel::_flush() {

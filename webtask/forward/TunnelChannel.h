@@ -89,13 +89,11 @@ protected:
     // written at the end of the selector pass with whatever else the pass
     // queued (or by an earlier _flush); false when not connected.
     bool _queue(const Package& package);
-    bool _queueFrame(const qk::core::Binary& frame);
+    bool _queueFrame(const char* frame, int length);
     // Writes what is queued, as far as the socket takes it now.
     void _flush();
     // Whether bytes were queued that no write has been tried for yet.
     bool _flushWanted() const { return m_flushWanted; }
-    // A package as one frame's bytes, header included.
-    static qk::core::Binary _frameOf(const Package& package);
 
     // Null when the connection could not be opened.
     std::unique_ptr<qk::net::SizeHeaderTcpSocketChannel> m_channel;
