@@ -359,27 +359,21 @@ public:
     Kind kind() const { return m_kind; }
     // CPU seconds of the relay processes (the engine alone, not the
     // stand-in server; both socat hops).
-    double cpuSeconds() const {
-        double total = 0;
-        for (const auto& p : m_measured) {
-            p->settle(2000);
-            total += p->cpuSeconds();
-        }
-        return total;
-    }
+    double cpuSeconds() const { return _cpuSeconds(m_measured); }
     // The same for the helpers (the engine's stand-in tunnel server).
-    double helperCpuSeconds() const {
-        double total = 0;
-        for (const auto& p : m_helpers) {
-            p->settle(2000);
-            total += p->cpuSeconds();
-        }
-        return total;
-    }
+    double helperCpuSeconds() const { return _cpuSeconds(m_helpers); }
     long peakKiB() const { return m_measured.empty() ? 0 : m_measured.back()->peakKiB(); }
     long residentKiB() const { return m_measured.empty() ? 0 : m_measured.back()->residentKiB(); }
 
 private:
+    static double _cpuSeconds(const std::vector<std::unique_ptr<ChildProcess>>& processes) {
+        double total = 0;
+        for (const auto& p : processes) {
+            p->settle(2000);
+            total += p->cpuSeconds();
+        }
+        return total;
+    }
     static std::unique_ptr<ChildProcess> _start(const std::vector<std::string>& argv, int cpu) {
         return std::make_unique<ChildProcess>(argv, cpu);
     }

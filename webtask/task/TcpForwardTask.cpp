@@ -10,7 +10,6 @@
 
 namespace webtask {
 
-using qk::core::Binary;
 using qk::core::String;
 
 TcpForwardTask::TcpForwardTask(AccessControlService* acs, const ForwardOption& option,

@@ -238,7 +238,7 @@ TEST_F(TcpTunnelChannelTest, ChannelPushesReadInPlaceAreWhatDecodingGives) {
             packageEntry("do", "channel_recv") + packageEntry("length", "-3"),
         // A malformed entry ends the package; what follows it does not count.
         packageEntry("cid", "9") + packageEntry("do", "channel_recv") + packageEntry("length", "10") +
-            "\xDA\xDA\x01\x00" + packageEntry("length", "20"),
+            std::string("\xDA\xDA\x01\x00", 4) + packageEntry("length", "20"),
         // Keys outside ASCII, a reply, an unknown command, an empty key.
         packageEntry("c\xC3\xAF"
                      "d",
