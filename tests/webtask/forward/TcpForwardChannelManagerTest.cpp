@@ -281,13 +281,19 @@ TEST_F(TcpForwardChannelManagerTest, CongestedTunnelQueuesChannelPackagesWhileRe
         qk::test::waitFor([&] { return m_runner.call([this] { return m_tunnel->queuedPackages(); }) > 100; },
                           std::chrono::milliseconds(10000)));
     bool requestWentAhead = m_runner.call([this] {
+        // The ping joins the connection's own queue, ahead of the packages
+        // that wait; writing it may let the socket take a few bytes more, so
+        // the waiting packages can only become fewer. A channel package
+        // joins them, at once and without a write.
         int queued = m_tunnel->queuedPackages();
-        int backlog = m_tunnel->backlog();
         webtask::TunnelChannel::Package ping;
         ping[u"do"] = qk::core::Binary("ping");
         m_tunnel->_send(ping);
+        int afterPing = m_tunnel->queuedPackages();
+        int backlog = m_tunnel->backlog();
         m_tunnel->channelRecv(20, 1);
-        return m_tunnel->queuedPackages() == queued + 1 && m_tunnel->backlog() > backlog;
+        return afterPing <= queued && afterPing > 0 && m_tunnel->queuedPackages() == afterPing + 1 &&
+               m_tunnel->backlog() == backlog;
     });
     EXPECT_TRUE(requestWentAhead);
     m_server.resume(m_conn);
