@@ -30,7 +30,11 @@ public:
     SocketChannelBase(const SocketChannelBase&) = delete;
     SocketChannelBase& operator=(const SocketChannelBase&) = delete;
 
-    bool isOpen() const;
+    // Inline: the selector asks every channel each pass.
+    bool isOpen() const {
+        _checkThread();
+        return m_socket.isValid() && m_selector != nullptr;
+    }
     int state() const {
         _checkThread();
         return m_state;
