@@ -60,9 +60,8 @@ public:
     bool exportSocket(Socket* out);
 
     void onEvent(int readyMask) override;
-    // Whether onEvent() is running: a hook called from it that queues bytes
-    // finds them written by the event's own write step, if its mask holds
-    // one, not by a nested onEvent() call, which returns at once.
+    // Whether onEvent() is running (a hook is being called from it): a nested
+    // onEvent() call would return at once without writing anything.
     bool isInEvent() const {
         _checkThread();
         return m_inEvent;
