@@ -12,18 +12,20 @@ namespace {
 constexpr unsigned char MAGIC[4] = {0xDA, 0xDA, 0x00, 0x00};
 constexpr int MAGIC_VALUE = 56026;
 constexpr int LENGTH_SIZE = 4;
+static_assert(PackageCodec::ENTRY_OVERHEAD == sizeof MAGIC + 1 + LENGTH_SIZE);
 
-int readInt32LE(const unsigned char* p) {
+int readInt32LE(const char* bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                  (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
     return static_cast<int>(v);
 }
 
-void appendInt32LE(Binary* out, int value) {
+void writeInt32LE(char* out, int value) {
     uint32_t v = static_cast<uint32_t>(value);
-    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
-    out->append(bytes, 4);
+    for (int i = 0; i < LENGTH_SIZE; ++i) {
+        out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
 }
 
 // From about this size the C library's memcpy copies with "rep movsb", which
@@ -40,7 +42,7 @@ constexpr std::uintptr_t SHORT_DISTANCE = 64;
 // of its source modulo 4 KiB; memcpy then runs 10 to 30 times slower on some
 // processors (an 8 KiB value took 3 us instead of 0.1 us). Copying such a value
 // from its end means no load follows a recent store to the same page offset.
-void copyValue(char* to, const unsigned char* from, int n) {
+void copyValue(char* to, const char* from, int n) {
     const auto distance =
         (reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from)) % PAGE;
     if (n < LONG_COPY || distance == 0 || distance >= SHORT_DISTANCE) {
@@ -86,7 +88,7 @@ void PackageCodec::encode(const Dictionary<String>& dict, Binary* out) {
 }
 
 template <typename T, typename Convert>
-void PackageCodec::_decode(const unsigned char* bytes, int size, Dictionary<T>* out, Convert convert) {
+void PackageCodec::_decode(const char* bytes, int size, Dictionary<T>* out, Convert convert) {
     if (out == nullptr) {
         return;
     }
@@ -106,49 +108,67 @@ void PackageCodec::decode(const Binary& data, Dictionary<Binary>* out) {
 }
 
 void PackageCodec::decode(const char* data, int length, Dictionary<Binary>* out) {
-    _decode(reinterpret_cast<const unsigned char*>(data), length, out,
-            [](Binary& value) { return std::move(value); });
+    _decode(data, length, out, [](Binary& value) { return std::move(value); });
 }
 
 void PackageCodec::decode(const Binary& data, Dictionary<String>* out) {
-    _decode(reinterpret_cast<const unsigned char*>(data.data()), data.length(), out,
-            [](Binary& value) { return value.toString(); });
+    _decode(data.data(), data.length(), out, [](Binary& value) { return value.toString(); });
+}
+
+void PackageCodec::writeEntryHead(char* out, const char* key, int keyLength, int valueLength) {
+    std::memcpy(out, MAGIC, sizeof MAGIC);
+    if (keyLength > 0) {
+        std::memcpy(out + sizeof MAGIC, key, static_cast<size_t>(keyLength));
+    }
+    out[sizeof MAGIC + keyLength] = '\0';
+    writeInt32LE(out + sizeof MAGIC + keyLength + 1, valueLength);
 }
 
 void PackageCodec::_writeEntry(Binary* out, const Binary& key, const Binary& value) {
-    out->append(MAGIC, sizeof MAGIC);
-    out->append(key);
-    out->append('\0');
-    appendInt32LE(out, value.length());
+    int at = out->length();
+    out->setLength(at + ENTRY_OVERHEAD + key.length());
+    writeEntryHead(out->data() + at, key.data(), key.length(), value.length());
     out->append(value);
 }
 
-bool PackageCodec::_readEntry(const unsigned char* bytes, int size, int offset, Binary* key, Binary* value,
-                              int* consumed) {
-    if (offset < 0 || size - offset < 4 || readInt32LE(bytes + offset) != MAGIC_VALUE) {
+bool PackageCodec::nextEntry(const char* data, int length, int* offset, EntryView* entry) {
+    const int at = *offset;
+    if (at < 0 || length - at < 4 || readInt32LE(data + at) != MAGIC_VALUE) {
         return false;
     }
-    const int keyStart = offset + 4;
-    const void* zero = std::memchr(bytes + keyStart, 0, static_cast<size_t>(size - keyStart));
+    const int keyStart = at + 4;
+    const void* zero = std::memchr(data + keyStart, 0, static_cast<size_t>(length - keyStart));
     if (zero == nullptr) {
         return false;
     }
-    const int keyEnd = static_cast<int>(static_cast<const unsigned char*>(zero) - bytes);
+    const int keyEnd = static_cast<int>(static_cast<const char*>(zero) - data);
     const int lengthAt = keyEnd + 1;
-    if (size - lengthAt < LENGTH_SIZE) {
+    if (length - lengthAt < LENGTH_SIZE) {
         return false;
     }
-    const int valueLength = readInt32LE(bytes + lengthAt);
+    const int valueLength = readInt32LE(data + lengthAt);
     const int valueAt = lengthAt + LENGTH_SIZE;
     // Compared as the bytes left, so a hostile length near 2^31 cannot overflow.
-    if (valueLength < 0 || size - valueAt < valueLength) {
+    if (valueLength < 0 || length - valueAt < valueLength) {
         return false;
     }
-    key->assign(bytes + keyStart, keyEnd - keyStart);
+    *entry = EntryView{data + keyStart, keyEnd - keyStart, data + valueAt, valueLength};
+    *offset = valueAt + valueLength;
+    return true;
+}
+
+bool PackageCodec::_readEntry(const char* bytes, int size, int offset, Binary* key, Binary* value,
+                              int* consumed) {
+    int next = offset;
+    EntryView entry{};
+    if (!nextEntry(bytes, size, &next, &entry)) {
+        return false;
+    }
+    key->assign(entry.key, entry.keyLength);
     value->clear();
-    value->setLength(valueLength);
-    copyValue(value->data(), bytes + valueAt, valueLength);
-    *consumed = valueAt + valueLength - offset;
+    value->setLength(entry.valueLength);
+    copyValue(value->data(), entry.value, entry.valueLength);
+    *consumed = next - offset;
     return true;
 }
 

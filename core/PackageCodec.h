@@ -16,6 +16,17 @@ namespace qk::core {
 // Stateless; any thread may call.
 class PackageCodec {
 public:
+    // One entry where it lies in a package: the key's raw UTF-8 bytes (a
+    // byte-order mark not yet dropped) and the value's bytes.
+    struct EntryView {
+        const char* key;
+        int keyLength;
+        const char* value;
+        int valueLength;
+    };
+    // Bytes of an entry besides its key and value: magic, 00, length.
+    static constexpr int ENTRY_OVERHEAD = 9;
+
     static void encode(const Dictionary<Binary>& dict, Binary* out);
     // The same appended to what out holds (a frame being built in place).
     static void append(const Dictionary<Binary>& dict, Binary* out);
@@ -27,14 +38,23 @@ public:
     // Values are read as UTF-8.
     static void decode(const Binary& data, Dictionary<String>* out);
 
+    // Reads the entry at *offset without copying and moves *offset past it.
+    // False, changing nothing, when no whole, well-formed entry starts there:
+    // where the decoders stop.
+    static bool nextEntry(const char* data, int length, int* offset, EntryView* entry);
+    // The bytes of an entry that come before its value (magic, key, 00, value
+    // length), for a writer that puts the value beside them: ENTRY_OVERHEAD +
+    // keyLength bytes at out.
+    static void writeEntryHead(char* out, const char* key, int keyLength, int valueLength);
+
 private:
     // Both decoders: convert(Binary& value) gives what is stored for an entry.
     template <typename T, typename Convert>
-    static void _decode(const unsigned char* bytes, int size, Dictionary<T>* out, Convert convert);
+    static void _decode(const char* bytes, int size, Dictionary<T>* out, Convert convert);
     static void _writeEntry(Binary* out, const Binary& key, const Binary& value);
     // Reads the entry at offset into key and value; consumed receives its size.
     // False (outputs untouched) when no whole, well-formed entry starts there.
-    static bool _readEntry(const unsigned char* bytes, int size, int offset, Binary* key, Binary* value,
+    static bool _readEntry(const char* bytes, int size, int offset, Binary* key, Binary* value,
                            int* consumed);
 };
 

@@ -9,9 +9,11 @@
 //                the tunnel engine as the window runs it (a TCP forward
 //                through the facade), each a process of its own.
 // Figures: one stream each way, the relay's CPU time per GiB, 100 concurrent
-// connections, the round trip of 64 bytes (for the engine and haproxy also
-// with 100 and 400 idle relayed connections), the engine's resident memory at
-// 100 connections; then the engine's ratio to each peer and the goals.
+// connections (with the CPU time per GiB they cost), the round trip of 64
+// bytes (for the engine and haproxy also with 100 and 400 idle relayed
+// connections), the engine's resident memory at 100 connections, the stand-in
+// tunnel server's CPU time per GiB (it must not be what limits the engine);
+// then the engine's ratio to each peer and the goals.
 //
 // The relays run as child processes started by exec, each pinned to a core
 // of its own (the two hops of the two-hop systems to two cores); the clients
@@ -357,18 +359,21 @@ public:
     Kind kind() const { return m_kind; }
     // CPU seconds of the relay processes (the engine alone, not the
     // stand-in server; both socat hops).
-    double cpuSeconds() const {
+    double cpuSeconds() const { return _cpuSeconds(m_measured); }
+    // The same for the helpers (the engine's stand-in tunnel server).
+    double helperCpuSeconds() const { return _cpuSeconds(m_helpers); }
+    long peakKiB() const { return m_measured.empty() ? 0 : m_measured.back()->peakKiB(); }
+    long residentKiB() const { return m_measured.empty() ? 0 : m_measured.back()->residentKiB(); }
+
+private:
+    static double _cpuSeconds(const std::vector<std::unique_ptr<ChildProcess>>& processes) {
         double total = 0;
-        for (const auto& p : m_measured) {
+        for (const auto& p : processes) {
             p->settle(2000);
             total += p->cpuSeconds();
         }
         return total;
     }
-    long peakKiB() const { return m_measured.empty() ? 0 : m_measured.back()->peakKiB(); }
-    long residentKiB() const { return m_measured.empty() ? 0 : m_measured.back()->residentKiB(); }
-
-private:
     static std::unique_ptr<ChildProcess> _start(const std::vector<std::string>& argv, int cpu) {
         return std::make_unique<ChildProcess>(argv, cpu);
     }
@@ -389,6 +394,11 @@ struct Figures {
     double cpuUp = NAN; // relay CPU s per GiB
     double cpuDown = NAN;
     double many = NAN; // Gbit/s total, 100 connections
+    double cpuMany = NAN;
+    // The engine's stand-in tunnel server, CPU s per GiB.
+    double serverUp = NAN;
+    double serverDown = NAN;
+    double serverMany = NAN;
     double rtt0 = NAN; // us
     double rtt100 = NAN;
     double rtt400 = NAN;
@@ -463,9 +473,11 @@ void measureSingle(Kind kind, const Options& o, Figures* f) {
             return;
         }
         double cpu0 = system.cpuSeconds();
+        double server0 = system.helperCpuSeconds();
         double seconds = upload(system.port(), sink, 1, bytes);
         f->up = seconds > 0 ? gbit(static_cast<double>(bytes), seconds) : NAN;
         f->cpuUp = kind == Kind::DIRECT ? NAN : (system.cpuSeconds() - cpu0) / gib;
+        f->serverUp = kind == Kind::ENGINE ? (system.helperCpuSeconds() - server0) / gib : NAN;
     }
     {
         bench::StreamSource source;
@@ -474,11 +486,13 @@ void measureSingle(Kind kind, const Options& o, Figures* f) {
             return;
         }
         double cpu0 = system.cpuSeconds();
+        double server0 = system.helperCpuSeconds();
         auto start = Clock::now();
         bool good = bench::StreamSource::download(system.port(), 1, static_cast<uint32_t>(o.mib));
         double seconds = secondsSince(start);
         f->down = good ? gbit(static_cast<double>(bytes), seconds) : NAN;
         f->cpuDown = kind == Kind::DIRECT ? NAN : (system.cpuSeconds() - cpu0) / gib;
+        f->serverDown = kind == Kind::ENGINE ? (system.helperCpuSeconds() - server0) / gib : NAN;
     }
 }
 
@@ -490,8 +504,13 @@ void measureMany(Kind kind, const Options& o, Figures* f) {
     if (system.port() == 0) {
         return;
     }
+    double cpu0 = system.cpuSeconds();
+    double server0 = system.helperCpuSeconds();
     double seconds = upload(system.port(), sink, streams, perStream);
+    double gib = static_cast<double>(perStream) * streams / (1 << 30);
     f->many = seconds > 0 ? gbit(static_cast<double>(perStream) * streams, seconds) : NAN;
+    f->cpuMany = kind == Kind::DIRECT ? NAN : (system.cpuSeconds() - cpu0) / gib;
+    f->serverMany = kind == Kind::ENGINE ? (system.helperCpuSeconds() - server0) / gib : NAN;
     f->manyPeakKiB = system.peakKiB();
     f->manyRssKiB = system.residentKiB();
 }
@@ -649,17 +668,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "  measured %s\n", nameOf(kind));
     }
 
-    std::printf("\n%-20s %9s %9s %9s %9s %10s %9s %9s %9s\n", "system", "up Gb/s", "down Gb/s", "CPU s/GiB",
-                "(down)", "100c Gb/s", "rtt us", "rtt+100", "rtt+400");
+    std::printf("\n%-20s %9s %9s %9s %9s %10s %9s %9s %9s %9s\n", "system", "up Gb/s", "down Gb/s",
+                "CPU s/GiB", "(down)", "100c Gb/s", "(CPU)", "rtt us", "rtt+100", "rtt+400");
     for (Kind kind : kinds) {
         const Figures& f = figures[kind];
-        std::printf("%-20s %9s %9s %9s %9s %10s %9s %9s %9s\n", nameOf(kind), cell(f.up, "%.2f").c_str(),
+        std::printf("%-20s %9s %9s %9s %9s %10s %9s %9s %9s %9s\n", nameOf(kind), cell(f.up, "%.2f").c_str(),
                     cell(f.down, "%.2f").c_str(), cell(f.cpuUp, "%.2f").c_str(),
                     cell(f.cpuDown, "%.2f").c_str(), cell(f.many, "%.2f").c_str(),
-                    cell(f.rtt0, "%.1f").c_str(), cell(f.rtt100, "%.1f").c_str(),
-                    cell(f.rtt400, "%.1f").c_str());
+                    cell(f.cpuMany, "%.2f").c_str(), cell(f.rtt0, "%.1f").c_str(),
+                    cell(f.rtt100, "%.1f").c_str(), cell(f.rtt400, "%.1f").c_str());
     }
     const Figures& e = figures[Kind::ENGINE];
+    std::printf("\nthe engine's stand-in tunnel server, CPU s/GiB: up %s, down %s, 100 connections %s\n",
+                cell(e.serverUp, "%.2f").c_str(), cell(e.serverDown, "%.2f").c_str(),
+                cell(e.serverMany, "%.2f").c_str());
     std::printf("\nengine memory at 100 connections: %ld KiB resident at the end, %ld KiB peak "
                 "(goal <= 8192 KiB: %s)\n",
                 e.manyRssKiB, e.manyPeakKiB, e.manyPeakKiB > 0 && e.manyPeakKiB <= 8192 ? "met" : "NOT met");

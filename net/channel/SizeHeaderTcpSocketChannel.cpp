@@ -61,13 +61,29 @@ bool SizeHeaderTcpSocketChannel::sendFrame(const std::function<void(Binary*)>& w
 
 void SizeHeaderTcpSocketChannel::_onRecv(Binary& chunk) {
     const bool* destroyed = _destroyedFlag();
-    _takeFrames(chunk);
-    if (!_gone(destroyed) && onPacketsRead) {
+    int tail = _takeFrames(chunk);
+    if (_gone(destroyed)) {
+        return;
+    }
+    if (onPacketsRead) {
         onPacketsRead();
+        if (_gone(destroyed)) {
+            return;
+        }
+    }
+    // Only now may the frame held from earlier reads, which a hook may still
+    // have been pointing into, give way to the start of the next one.
+    if (m_heldDelivered) {
+        m_heldDelivered = false;
+        m_recvBuffer.clear();
+    }
+    // The start of a frame, shorter than the frame and so under the limit.
+    if (tail > 0 && !m_recvBuffer.write(chunk.data() + chunk.length() - tail, tail)) {
+        abort();
     }
 }
 
-void SizeHeaderTcpSocketChannel::_takeFrames(Binary& chunk) {
+int SizeHeaderTcpSocketChannel::_takeFrames(Binary& chunk) {
     // Every byte read is granted again at once, so the credit stays put.
     addRecvLength(chunk.length());
     const char* p = chunk.data();
@@ -82,44 +98,43 @@ void SizeHeaderTcpSocketChannel::_takeFrames(Binary& chunk) {
         int take = missing < n ? missing : n;
         if (!m_recvBuffer.write(p, take)) {
             abort();
-            return;
+            return 0;
         }
         p += take;
         n -= take;
         if (m_recvBuffer.length() < HEADER_SIZE) {
-            return;
+            return 0;
         }
         int size = SizeHeaderCapsulator::readHeader(m_recvBuffer.data());
         if (!_isFrameSize(size)) {
             abort();
-            return;
+            return 0;
         }
         if (m_recvBuffer.length() == size) {
+            // Kept until the read's packets have all been handed over.
+            m_heldDelivered = true;
             if (!_deliver(m_recvBuffer.data() + HEADER_SIZE, size - HEADER_SIZE, destroyed)) {
-                return;
+                return 0;
             }
-            m_recvBuffer.clear();
+            break;
         }
     }
     while (n >= HEADER_SIZE) {
         int size = SizeHeaderCapsulator::readHeader(p);
         if (!_isFrameSize(size)) {
             abort();
-            return;
+            return 0;
         }
         if (n < size) {
             break;
         }
         if (!_deliver(p + HEADER_SIZE, size - HEADER_SIZE, destroyed)) {
-            return;
+            return 0;
         }
         p += size;
         n -= size;
     }
-    // The start of a frame, shorter than the frame and so under the limit.
-    if (n > 0 && !m_recvBuffer.write(p, n)) {
-        abort();
-    }
+    return n;
 }
 
 } // namespace qk::net

@@ -38,8 +38,9 @@ public:
     // One non-empty payload, in frame order. Frames with an empty payload are
     // consumed and not delivered.
     std::function<void(core::Binary&)> onPacket;
-    // The same without a copy: the payload's bytes where they lie, valid only
-    // during the call. When set it is called instead of onPacket.
+    // The same without a copy: the payload's bytes where they lie, valid
+    // until onPacketsRead of the same read returns (or the next read, without
+    // that hook). When set it is called instead of onPacket.
     std::function<void(const char* data, int length)> onPacketData;
     // After the packets of one read have been handed over (while the channel
     // still exists): an owner that queued work per packet does it once here.
@@ -47,7 +48,9 @@ public:
 
 private:
     void _onRecv(core::Binary& chunk);
-    void _takeFrames(core::Binary& chunk);
+    // Hands over the frames the chunk completes; the bytes at its end that
+    // begin the next frame (to be held) are counted in the answer.
+    int _takeFrames(core::Binary& chunk);
     // A header value that can start a frame of this channel.
     bool _isFrameSize(int size) const;
     // Hands one payload over; false when the channel is gone or no longer
@@ -56,6 +59,8 @@ private:
 
     core::StreamBuffer m_recvBuffer;
     int m_frameLimit;
+    // m_recvBuffer holds a frame handed over in the current read.
+    bool m_heldDelivered = false;
 };
 
 } // namespace qk::net

@@ -48,11 +48,6 @@ void SocketChannelBase::_checkThread() const {
 }
 #endif
 
-bool SocketChannelBase::isOpen() const {
-    _checkThread();
-    return m_socket.isValid() && m_selector != nullptr;
-}
-
 bool SocketChannelBase::addRecvLength(int n) {
     _checkThread();
     if (!isOpen() || m_state != STATE_OPEN || n < 0 || m_recvLength > INT_MAX - n) {

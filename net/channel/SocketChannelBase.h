@@ -30,7 +30,11 @@ public:
     SocketChannelBase(const SocketChannelBase&) = delete;
     SocketChannelBase& operator=(const SocketChannelBase&) = delete;
 
-    bool isOpen() const;
+    // Inline: the selector asks every channel each pass.
+    bool isOpen() const {
+        _checkThread();
+        return m_socket.isValid() && m_selector != nullptr;
+    }
     int state() const {
         _checkThread();
         return m_state;
@@ -56,6 +60,12 @@ public:
     bool exportSocket(Socket* out);
 
     void onEvent(int readyMask) override;
+    // Whether onEvent() is running (a hook is being called from it): a nested
+    // onEvent() call would return at once without writing anything.
+    bool isInEvent() const {
+        _checkThread();
+        return m_inEvent;
+    }
 
     // Closed by the peer, an I/O error, the idle time-out, the end of
     // close-after-send or an abort.

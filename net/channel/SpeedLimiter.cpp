@@ -10,10 +10,7 @@ void SpeedLimiter::setRate(int bytesPerSecond) {
     m_rate = bytesPerSecond;
 }
 
-int SpeedLimiter::available() const {
-    if (m_rate < 0) {
-        return INT_MAX;
-    }
+int SpeedLimiter::_availableOfRate() const {
     // In 64 bits: a large rate times the window would overflow an int.
     long long budget = static_cast<long long>(m_rate) * m_window.interval() / 1000;
     long long used = m_window.isTimeout() ? 0 : m_used;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+
 #include "core/Timer.h"
 
 namespace qk::net {
@@ -16,12 +18,15 @@ public:
     int rate() const { return m_rate; }
     // 2147483647 when unlimited; otherwise what is left of this window's
     // budget (a fresh budget once the window has passed), never below 0.
-    int available() const;
+    // Inline: the selector asks every channel each pass, mostly unlimited.
+    int available() const { return m_rate < 0 ? INT_MAX : _availableOfRate(); }
     // Counts n bytes against the window, starting a new window first when the
     // current one has passed.
     void consume(int n);
 
 private:
+    int _availableOfRate() const;
+
     core::Timer m_window;
     int m_rate;
     int m_used;

@@ -34,8 +34,12 @@ void _release(Binary* buffer) {
 // taken and uses a buffer of its own.
 thread_local Binary t_readBuffer;
 
+// The largest capacity a read on this thread has needed (the growth rounds
+// it up past the read's size): kept, or every read would allocate it anew.
+thread_local int t_readCapacity = 0;
+
 void _giveBack(Binary* buffer, int keep) {
-    _clearKeeping(buffer, std::max(keep, TcpSocketChannel::READ_CHUNK));
+    _clearKeeping(buffer, std::max(keep, t_readCapacity));
     if (t_readBuffer.capacity() < buffer->capacity()) {
         t_readBuffer.swap(*buffer);
     }
@@ -45,8 +49,8 @@ void _giveBack(Binary* buffer, int keep) {
 
 TcpSocketChannel::TcpSocketChannel(Socket* socket, SocketEventSelector* selector)
     : SocketChannelBase(socket, selector, DEFAULT_IDLE_MS), recvBufferKeep(DEFAULT_BUFFER_KEEP),
-      sendBufferKeep(DEFAULT_BUFFER_KEEP), recvLimiter(LIMITER_WINDOW_MS), sendLimiter(LIMITER_WINDOW_MS),
-      m_sendPos(0) {
+      sendBufferKeep(DEFAULT_BUFFER_KEEP), readChunk(READ_CHUNK), recvLimiter(LIMITER_WINDOW_MS),
+      sendLimiter(LIMITER_WINDOW_MS), m_sendPos(0) {
     if (m_socket.isValid()) {
         m_remoteAddress = m_socket.remoteAddress();
     }
@@ -58,12 +62,51 @@ TcpSocketChannel::~TcpSocketChannel() {
 }
 
 bool TcpSocketChannel::send(const Binary& data) {
+    return send(data.data(), data.length());
+}
+
+bool TcpSocketChannel::send(const char* data, int length) {
     _checkThread();
     // Without a socket and a selector nothing would ever write the bytes.
     if (!isOpen() || m_state != STATE_OPEN) {
         return false;
     }
-    m_pending.append(data);
+    m_pending.append(data, length);
+    return true;
+}
+
+bool TcpSocketChannel::sendGather(const platform::SendPiece* pieces, int count) {
+    _checkThread();
+    if (!isOpen() || m_state != STATE_OPEN) {
+        return false;
+    }
+    long long total = 0;
+    for (int i = 0; i < count; ++i) {
+        total += pieces[i].length;
+    }
+    int sent = 0;
+    if (total > 0 && unsentBytes() == 0 && sendLimiter.available() >= total) {
+        // A failure leaves everything queued: the write step meets it again
+        // and closes the channel, as for any queued bytes.
+        sent = std::max(0, m_socket.sendGather(pieces, std::min(count, platform::MAX_SEND_PIECES)));
+    }
+    int skip = sent;
+    for (int i = 0; i < count; ++i) {
+        const int length = pieces[i].length;
+        if (skip >= length) {
+            skip -= length;
+            continue;
+        }
+        m_pending.append(static_cast<const char*>(pieces[i].data) + skip, length - skip);
+        skip = 0;
+    }
+    if (sent > 0) {
+        sendLimiter.consume(sent);
+        idleTimer.restart();
+        if (onSent) {
+            onSent(sent);
+        }
+    }
     return true;
 }
 
@@ -145,7 +188,7 @@ bool TcpSocketChannel::_readStep() {
     if (m_state != STATE_OPEN || m_recvLength <= 0) {
         return false;
     }
-    int size = std::min({m_recvLength, READ_CHUNK, recvLimiter.available()});
+    int size = std::min({m_recvLength, readChunk, recvLimiter.available()});
     if (size <= 0) {
         return false;
     }
@@ -153,6 +196,7 @@ bool TcpSocketChannel::_readStep() {
     Binary buffer;
     buffer.swap(t_readBuffer);
     buffer.setLength(size);
+    t_readCapacity = std::max(t_readCapacity, buffer.capacity());
     int n = m_socket.recv(&buffer, 0, size);
     if (n < 0 && m_socket.lastFailureTransient()) {
         // Nothing there now (or a readiness report the read does not find):

@@ -5,6 +5,7 @@
 #include "core/Binary.h"
 #include "net/channel/SocketChannelBase.h"
 #include "net/channel/SpeedLimiter.h"
+#include "net/socket/SocketPlatform.h"
 
 namespace qk::net {
 
@@ -51,6 +52,14 @@ public:
     // Only while open and in STATE_OPEN: queues a copy. The channel sets no bound; the owner's
     // flow control bounds what it queues (see unsentBytes()).
     bool send(const core::Binary& data);
+    bool send(const char* data, int length);
+    // The same for the pieces' bytes back to back, as one send() of them
+    // would queue them. With nothing queued before, they go to the socket at
+    // once and only what it does not take now is copied into the queue: a
+    // caller that sends bytes held elsewhere between small pieces of its own
+    // (a header, the data, a trailer) needs no copy of them. onSent is called
+    // for what was written, as the last thing.
+    bool sendGather(const platform::SendPiece* pieces, int count);
     // Bytes queued and not yet written.
     int unsentBytes() const {
         _checkThread();
@@ -79,6 +88,8 @@ public:
     // time), so an idle channel holds none; it keeps at least READ_CHUNK.
     int recvBufferKeep;
     int sendBufferKeep;
+    // The most bytes one recv() asks for, READ_CHUNK unless set.
+    int readChunk;
     SpeedLimiter recvLimiter;
     SpeedLimiter sendLimiter;
 

@@ -131,6 +131,13 @@ int Socket::send(const core::Binary& data, int pos, int len) {
     return _count(platform::send(m_handle, data.data() + pos, len));
 }
 
+int Socket::sendGather(const platform::SendPiece* pieces, int count) {
+    if (!isValid() || pieces == nullptr || count <= 0) {
+        return -1;
+    }
+    return _count(platform::sendGather(m_handle, pieces, count));
+}
+
 int Socket::recv(core::Binary* buffer, int pos, int len) {
     if (!isValid() || buffer == nullptr || !_inRange(buffer->length(), pos, len)) {
         return -1;

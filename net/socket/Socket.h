@@ -8,6 +8,10 @@ class Binary;
 
 namespace qk::net {
 
+namespace platform {
+struct SendPiece;
+}
+
 // Owner of one socket descriptor. Network failures never throw: operations
 // answer false, or -1 for byte counts, and every operation on an invalid socket
 // fails that way. Used by one thread at a time (the one that owns its
@@ -63,6 +67,9 @@ public:
     // Bytes of data[pos, pos + len); -1 for a range outside the data (nothing
     // is sent) or a failure.
     int send(const core::Binary& data, int pos, int len);
+    // The pieces' bytes back to back in one call (at most
+    // platform::MAX_SEND_PIECES pieces); bytes sent or -1, like send().
+    int sendGather(const platform::SendPiece* pieces, int count);
     // Into buffer[pos, pos + len), which must exist already. Bytes read, 0 when
     // the peer closed, -1 on failure.
     int recv(core::Binary* buffer, int pos, int len);

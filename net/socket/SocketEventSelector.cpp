@@ -78,13 +78,17 @@ void SocketEventSelector::run(int ms) {
             ms = r;
         }
     }
-    if (!m_dispatching) {
+    const bool nested = m_dispatching;
+    if (!nested) {
         m_dispatching = true;
         _poll(ms);
         _dispatch();
         m_dispatching = false;
     }
     _tick();
+    if (!nested && onPassEnd) {
+        onPassEnd();
+    }
 }
 
 void SocketEventSelector::_poll(int ms) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/Array.h"
 #include "core/HashMap.h"
 #include "core/Timer.h"
@@ -62,6 +64,11 @@ public:
     // Gives the selector up; the next run() binds it to its caller. Only the
     // owning thread, between runs.
     void releaseThread();
+
+    // Called at the end of every run() that is not nested in a delivery,
+    // after its deliveries and its tick, on the owning thread: where an owner
+    // writes out in one go what the handlers queued during the pass.
+    std::function<void()> onPassEnd;
 
 private:
     struct EventItem {

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace qk::net::platform {
@@ -150,6 +151,19 @@ int discardReceived(int fd, int limit) {
 
 int send(int fd, const void* data, int length) {
     return _result(::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL));
+}
+
+int sendGather(int fd, const SendPiece* pieces, int count) {
+    iovec vector[MAX_SEND_PIECES];
+    int n = count < MAX_SEND_PIECES ? count : MAX_SEND_PIECES;
+    for (int i = 0; i < n; ++i) {
+        vector[i].iov_base = const_cast<void*>(pieces[i].data);
+        vector[i].iov_len = static_cast<size_t>(pieces[i].length);
+    }
+    msghdr message = {};
+    message.msg_iov = vector;
+    message.msg_iovlen = static_cast<size_t>(n);
+    return _result(::sendmsg(fd, &message, MSG_NOSIGNAL));
 }
 
 int recv(int fd, void* buffer, int length) {

@@ -39,6 +39,16 @@ int shutdown(int fd, Direction direction);
 int discardReceived(int fd, int limit);
 
 int send(int fd, const void* data, int length);
+// One piece of a gathered send.
+struct SendPiece {
+    const void* data;
+    int length;
+};
+// The most pieces one gathered send takes; pieces beyond it are not sent.
+constexpr int MAX_SEND_PIECES = 64;
+// The pieces in order, as one write of their bytes back to back (a partial
+// write may end inside any piece). Their total must fit in an int.
+int sendGather(int fd, const SendPiece* pieces, int count);
 int recv(int fd, void* buffer, int length);
 int sendTo(int fd, const void* data, int length, uint32_t ip, uint16_t port);
 // ip and port are written only on success.

@@ -1,5 +1,6 @@
 #include "core/PackageCodec.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -239,6 +240,54 @@ TEST(PackageCodecTest, LargeValuesReadBackAtEveryPlaceInTheFrame) {
             Dictionary<Binary> back;
             PackageCodec::decode(wire, &back);
             ASSERT_TRUE(back == d) << "size " << size << ", key of " << keyLength;
+        }
+    }
+}
+
+TEST(PackageCodecTest, EntriesReadInPlaceAreTheOnesDecodingKeeps) {
+    // The decoding cases' inputs, walked entry by entry where they lie: the
+    // walk stops where decoding stops, and every entry it sees is one that
+    // decoding keeps (or that a later equal key replaces).
+    const Binary badMagic = hex({0xDA, 0xDB, 0x00, 0x00, 'x', 0x00, 0x00, 0x00, 0x00, 0x00});
+    const Binary inputs[] = {
+        cat({CID_ENTRY, DO_ENTRY, Z_ENTRY}),
+        Binary(),
+        cat({CID_ENTRY, badMagic, Z_ENTRY}),
+        cat({CID_ENTRY, bin("garbage")}),
+        cat({CID_ENTRY, hex({0xDA, 0xDA, 0x00, 0x00, 'n', 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 1}), Z_ENTRY}),
+        hex({0xDA, 0xDA, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 'v'}),
+    };
+    for (const Binary& input : inputs) {
+        Dictionary<Binary> decoded;
+        PackageCodec::decode(input, &decoded);
+        Dictionary<Binary> walked;
+        int offset = 0;
+        PackageCodec::EntryView entry{};
+        while (PackageCodec::nextEntry(input.data(), input.length(), &offset, &entry)) {
+            walked[Binary(entry.key, entry.keyLength).toString()] = Binary(entry.value, entry.valueLength);
+        }
+        EXPECT_TRUE(walked == decoded) << dump(input);
+        // Where it stopped, nothing more is read and nothing changes.
+        int stuck = offset;
+        EXPECT_FALSE(PackageCodec::nextEntry(input.data(), input.length(), &offset, &entry));
+        EXPECT_EQ(offset, stuck);
+    }
+}
+
+TEST(PackageCodecTest, AnEntryHeadBesideItsValueIsTheEncodedEntry) {
+    for (const char* key : {"", "do", "buffer", "a-longer-key"}) {
+        for (int size : {0, 1, 8192}) {
+            const Binary value(std::string(static_cast<size_t>(size), 'v').data(), size);
+            Dictionary<Binary> d;
+            d[Binary(key).toString()] = value;
+            Binary encoded;
+            PackageCodec::encode(d, &encoded);
+            const int keyLength = static_cast<int>(std::strlen(key));
+            Binary written;
+            written.setLength(PackageCodec::ENTRY_OVERHEAD + keyLength);
+            PackageCodec::writeEntryHead(written.data(), key, keyLength, size);
+            written.append(value);
+            EXPECT_EQ(dump(written), dump(encoded)) << key << " " << size;
         }
     }
 }

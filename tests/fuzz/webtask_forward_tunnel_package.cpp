@@ -384,35 +384,7 @@ void fuzzTcp(Input& in, bool bindFirst, Server& server, webtask::TcpTunnelChanne
             tunnel.channelAckConnect(cid, false);
         }
     };
-    tunnel.onChannelSend = [&](long long cid, const Binary& data) {
-        if (webtask::TcpForwardChannel* channel = manager.find(cid)) {
-            channel->sendToLocal(data);
-        } else {
-            unknown(cid);
-        }
-    };
-    tunnel.onChannelRecv = [&](long long cid, int length) {
-        if (webtask::TcpForwardChannel* channel = manager.find(cid)) {
-            channel->addSendCredit(length);
-        } else {
-            unknown(cid);
-        }
-    };
-    tunnel.onChannelShutdown = [&](long long cid) {
-        if (webtask::TcpForwardChannel* channel = manager.find(cid)) {
-            channel->shutdown();
-        } else {
-            unknown(cid);
-        }
-    };
-    tunnel.onPushesRead = [&manager] { manager.flush(); };
-    tunnel.onChannelDisconnect = [&](long long cid) {
-        if (webtask::TcpForwardChannel* channel = manager.find(cid)) {
-            channel->disconnect();
-        } else {
-            unknown(cid);
-        }
-    };
+    manager.serve(&tunnel, unknown);
     runScript(in, bindFirst, false, tunnel, manager, server);
 }
 

@@ -127,43 +127,90 @@ void TcpForwardChannel::_ackReceived(int length) {
     }
 }
 
-void TcpForwardChannel::sendToLocal(const Binary& data) {
+bool TcpForwardChannel::_acceptData(int length) {
     if (m_state != STATE_CONNECTED) {
-        return;
+        return false;
     }
     QK_ASSERT(m_channel);
-    if (data.length() > m_serverWindow) {
+    if (length > m_serverWindow) {
         // More than the window granted: the server is not playing by the
         // rules, and the bytes it pushes would pile up without bound.
+        m_held.clear();
         m_channel->abort();
         m_state = STATE_CLOSED;
         m_socketLogic->channelDisconnect(m_cid);
+        return false;
+    }
+    m_serverWindow -= length;
+    m_bytesToLocal += length;
+    return true;
+}
+
+void TcpForwardChannel::_askFlush() {
+    if (!m_flushAsked) {
+        m_flushAsked = true;
+        if (onQueued) {
+            onQueued(m_cid);
+        }
+    }
+}
+
+void TcpForwardChannel::sendToLocal(const Binary& data) {
+    if (!_acceptData(data.length())) {
         return;
     }
-    m_serverWindow -= data.length();
+    // Behind what is held, in order.
+    _writeHeld();
     // One read of the tunnel brings several packages for a connection: they
     // are written together when the owner flushes (in the same pass, so no
     // latency is added), in one call instead of one each.
     if (!m_channel->send(data)) {
-        m_bytesToLocal += data.length();
         return;
     }
     if (m_channel->unsentBytes() >= FLUSH_BATCH) {
         // Enough for one write: the queue stays small however much one read
         // brings.
         m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
-    } else if (!m_flushAsked) {
-        m_flushAsked = true;
-        if (onQueued) {
-            onQueued(m_cid);
-        }
+    } else {
+        _askFlush();
     }
-    m_bytesToLocal += data.length();
+}
+
+void TcpForwardChannel::sendToLocalHeld(const char* data, int length) {
+    if (!_acceptData(length)) {
+        return;
+    }
+    if (m_held.count() == qk::net::platform::MAX_SEND_PIECES) {
+        _writeHeld();
+    }
+    m_held.append(qk::net::platform::SendPiece{data, length});
+    _askFlush();
+}
+
+void TcpForwardChannel::_writeHeld() {
+    if (m_held.isEmpty()) {
+        return;
+    }
+    // Bytes queued before keep the held ones from going to the socket at
+    // once; they are written together now.
+    bool queuedBefore = m_channel->unsentBytes() > 0;
+    m_channel->sendGather(m_held.data(), m_held.count());
+    m_held.clear();
+    if (queuedBefore) {
+        m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+    }
 }
 
 void TcpForwardChannel::flushToLocal() {
     m_flushAsked = false;
-    if (m_channel != nullptr && m_channel->isOpen()) {
+    if (m_channel == nullptr) {
+        return;
+    }
+    if (!m_held.isEmpty()) {
+        // The gathered write takes what the socket takes; a rest waits for
+        // the socket to be writable again.
+        _writeHeld();
+    } else if (m_channel->isOpen()) {
         m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
     }
 }
@@ -224,6 +271,7 @@ void TcpForwardChannel::shutdown() {
         m_connector.abort();
     } else if (m_state == STATE_CONNECTED) {
         QK_ASSERT(m_channel);
+        _writeHeld();
         m_channel->closeAfterSend();
         m_state = STATE_CLOSED;
     }
@@ -234,6 +282,7 @@ void TcpForwardChannel::disconnect() {
         m_connector.abort();
     } else if (m_state == STATE_CONNECTED) {
         QK_ASSERT(m_channel);
+        m_held.clear();
         m_channel->abort();
         m_state = STATE_CLOSED;
     }

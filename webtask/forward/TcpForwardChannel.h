@@ -3,9 +3,11 @@
 #include <functional>
 #include <memory>
 
+#include "core/Array.h"
 #include "core/Binary.h"
 #include "core/DateTime.h"
 #include "net/socket/SocketAddress.h"
+#include "net/socket/SocketPlatform.h"
 #include "net/socket/TcpSocketConnector.h"
 
 namespace qk::net {
@@ -49,6 +51,10 @@ public:
     // read that brought it are dispatched (without an owner that does, the
     // next selector pass writes it).
     void sendToLocal(const qk::core::Binary& data);
+    // The same for bytes that stay where they lie until flushToLocal: they
+    // are written from there, with those of the calls before, in one call,
+    // and only what the socket does not take then is copied.
+    void sendToLocalHeld(const char* data, int length);
     // Writes what sendToLocal queued, as far as the socket takes it now.
     void flushToLocal();
     std::function<void(long long)> onQueued;
@@ -83,6 +89,11 @@ public:
 
 private:
     void _onConnected(qk::net::Socket* socket);
+    // Takes length bytes out of the server's window; false (the connection
+    // disconnected, or not connected) when they are not to be written.
+    bool _acceptData(int length);
+    void _askFlush();
+    void _writeHeld();
     void _ackReceived(int length);
     void _grantRead(int length);
     // Adds to the held credit; tells the manager when holding starts.
@@ -108,6 +119,8 @@ private:
     long long m_serverWindow = 0;
     int m_heldCredit = 0;
     bool m_flushAsked = false;
+    // Data of sendToLocalHeld not yet written, in order.
+    qk::core::Array<qk::net::platform::SendPiece> m_held;
     int m_idleTimeoutMs;
 };
 

@@ -4,6 +4,7 @@
 #include "webtask/forward/ITcpSocketLogic.h"
 #include "webtask/forward/RelayChannelTable.h"
 #include "webtask/forward/TcpForwardChannel.h"
+#include "webtask/forward/TcpTunnelChannel.h"
 
 namespace webtask {
 
@@ -58,6 +59,36 @@ void TcpForwardChannelManager::flush() {
             channel->flushToLocal();
         }
     }
+}
+
+void TcpForwardChannelManager::serve(TcpTunnelChannel* tunnel,
+                                     const std::function<void(long long)>& unknown) {
+    // Each push for a channel: its cid's channel, or unknown.
+    auto route = [this, unknown](long long cid, const std::function<void(TcpForwardChannel*)>& call) {
+        if (TcpForwardChannel* channel = find(cid)) {
+            call(channel);
+        } else if (unknown) {
+            unknown(cid);
+        }
+    };
+    tunnel->onChannelSend = [route](long long cid, const qk::core::Binary& data) {
+        route(cid, [&data](TcpForwardChannel* channel) { channel->sendToLocal(data); });
+    };
+    // Written from where the tunnel read them, once the read's pushes are all
+    // dispatched.
+    tunnel->onChannelSendData = [route](long long cid, const char* data, int length) {
+        route(cid, [data, length](TcpForwardChannel* channel) { channel->sendToLocalHeld(data, length); });
+    };
+    tunnel->onChannelRecv = [route](long long cid, int length) {
+        route(cid, [length](TcpForwardChannel* channel) { channel->addSendCredit(length); });
+    };
+    tunnel->onChannelShutdown = [route](long long cid) {
+        route(cid, [](TcpForwardChannel* channel) { channel->shutdown(); });
+    };
+    tunnel->onChannelDisconnect = [route](long long cid) {
+        route(cid, [](TcpForwardChannel* channel) { channel->disconnect(); });
+    };
+    tunnel->onPushesRead = [this] { flush(); };
 }
 
 void TcpForwardChannelManager::update() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/Array.h"
 #include "core/HashMap.h"
 #include "core/Timer.h"
@@ -15,6 +17,7 @@ namespace webtask {
 
 class ITcpSocketLogic;
 class TcpForwardChannel;
+class TcpTunnelChannel;
 
 // The relayed TCP connections of one pass, by cid. Finished channels are
 // collected by a one-second sweep; each reports its end as it goes. Task
@@ -42,6 +45,11 @@ public:
     // Writes what the channels queued for their targets during the pushes of
     // one tunnel read: the tunnel's onPushesRead.
     void flush();
+    // Hands the tunnel's "channel_send", "channel_recv", "channel_shutdown"
+    // and "channel_disconnect" to the channel of their cid (unknown gets a
+    // cid that none has) and writes the data of each read once it is
+    // dispatched. "channel_connect" stays the owner's.
+    void serve(TcpTunnelChannel* tunnel, const std::function<void(long long)>& unknown);
 
     int count() const { return m_channels.count(); }
     const Channels& channels() const { return m_channels; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
 #include "core/lang/Queue.h"
 #include "webtask/forward/ITcpSocketLogic.h"
@@ -16,6 +17,8 @@ namespace webtask {
 // five callbacks and sends the client's channel packages. While more than
 // 128 KiB wait unwritten on the connection, new channel packages queue up and
 // leave in order as it drains; requests (bind, ping, unbind) go ahead of them.
+// Relayed data goes out at once; the small packages (acks, credit, ends)
+// leave at the end of the selector pass, all of one pass in one write.
 // Task thread only.
 class TcpTunnelChannel : public TunnelChannel, public ITcpSocketLogic {
 public:
@@ -25,6 +28,8 @@ public:
     ~TcpTunnelChannel() override;
 
     void channelAckConnect(long long cid, bool connected) override;
+    // Packages of at most 8192 bytes of data each, written together with
+    // the data where it lies, without copying it first.
     void channelSend(long long cid, const qk::core::Binary& data) override;
     void channelRecv(long long cid, int length) override;
     void channelShutdown(long long cid) override;
@@ -42,17 +47,35 @@ public:
     std::function<void(long long, int)> onChannelRecv;
     std::function<void(long long)> onChannelShutdown;
     std::function<void(long long)> onChannelDisconnect;
+    // The data of a "channel_send" where it lies in the received frame,
+    // valid until onPushesRead of the same read returns. When set it is
+    // called instead of onChannelSend for the packages read in place, which
+    // are all but the rare package that only decoding reads right.
+    std::function<void(long long, const char*, int)> onChannelSendData;
 
 protected:
     void onPackage(Package& package, const ReplyFunction& reply) override;
+    // "channel_send" and "channel_recv", the relay's busy pushes, read where
+    // they lie.
+    bool onPackageData(const char* payload, int length) override;
 
 private:
-    // flush false: queued only; the caller writes after its last package.
-    void _sendPackage(Package&& package, bool flush = true);
+    // One entry of a small channel package.
+    struct Field {
+        const char* key;
+        const char* value;
+        int length;
+    };
+    // A small channel package of these entries, given in the codec's key
+    // order: queued for the end of the pass, or behind the packages that
+    // wait.
+    void _sendFields(std::initializer_list<Field> fields);
+    void _enqueue(qk::core::Binary&& frame);
     void _drainQueue();
-    static long long _sizeOf(const Package& package);
+    void _deliverSend(long long cid, const char* data, int length);
 
-    qk::core::Queue<Package> m_sendQueue;
+    // Encoded frames, header included, in the order they are to leave.
+    qk::core::Queue<qk::core::Binary> m_sendQueue;
     long long m_queuedBytes = 0;
 };
 

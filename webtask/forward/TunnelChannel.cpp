@@ -25,10 +25,15 @@ using qk::core::String;
 namespace {
 
 constexpr int SELECT_TICK_MS = 1000;
-// Fixed kernel buffers on the tunnel connection: the engine's own queue and
-// its congestion limit, not the kernel, decide how far a slow server lets
+// A fixed kernel send buffer on the tunnel connection: the engine's own queue
+// and its congestion limit, not the kernel, decide how far a slow server lets
 // the relay run ahead.
 constexpr int SOCKET_BUFFER_BYTES = 65536;
+// The receive side holds more: the server goes on sending while the engine
+// writes what it read to the targets, and one read takes what it holds, so
+// the packages of one read for a connection leave in one write. It costs
+// the kernel's memory, not the engine's.
+constexpr int RECV_BUFFER_BYTES = 262144;
 // One frame may be large (a UDP datagram, a burst of channel data) but the
 // unread bytes of a stalled stream stay bounded.
 constexpr int FRAME_BUFFER_LIMIT = 10485760;
@@ -64,15 +69,21 @@ TunnelChannel::TunnelChannel(const String& server, const qk::net::URL& proxy, co
     }
     socket.setNoDelay(true);
     socket.setSendBufferSize(SOCKET_BUFFER_BYTES);
-    socket.setRecvBufferSize(SOCKET_BUFFER_BYTES);
+    socket.setRecvBufferSize(RECV_BUFFER_BYTES);
     m_channel = std::make_unique<qk::net::SizeHeaderTcpSocketChannel>(
         &socket, &m_selector, FRAME_BUFFER_LIMIT, FRAME_KEEP_CAPACITY);
     m_channel->recvBufferKeep = KEPT_BUFFER_BYTES;
     m_channel->sendBufferKeep = KEPT_BUFFER_BYTES;
+    m_channel->readChunk = RECV_BUFFER_BYTES;
     m_channel->onPacketData = [this](const char* payload, int length) { _onRecvPackage(payload, length); };
     m_channel->onPacketsRead = [this] {
         if (onPushesRead) {
             onPushesRead();
+        }
+    };
+    m_selector.onPassEnd = [this] {
+        if (m_flushWanted) {
+            _flush();
         }
     };
     // The first tick pings at once.
@@ -126,19 +137,37 @@ bool TunnelChannel::_queue(const Package& package) {
         return false;
     }
     // Encoded straight into the connection's send queue, behind its header.
+    m_flushWanted = true;
     return m_channel->sendFrame([&package](Binary* out) { qk::core::PackageCodec::append(package, out); });
+}
+
+bool TunnelChannel::_queueFrame(const char* frame, int length) {
+    if (!isConnected()) {
+        return false;
+    }
+    m_flushWanted = true;
+    return m_channel->send(frame, length);
 }
 
 void TunnelChannel::_flush() {
     // Written now rather than at the next selector pass: relayed bytes are
-    // latency on a player's round trip. Inside the connection's own event this
-    // does nothing and its write step that follows sends the bytes.
-    if (isConnected()) {
-        m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+    // latency on a player's round trip. Inside the connection's own event a
+    // write cannot start here; the end of the pass writes the bytes.
+    if (!isConnected() || m_channel->isInEvent()) {
+        return;
     }
+    m_flushWanted = false;
+    m_channel->onEvent(qk::net::ISocketEventHandler::EVENT_WRITE);
+}
+
+bool TunnelChannel::onPackageData(const char*, int) {
+    return false;
 }
 
 void TunnelChannel::_onRecvPackage(const char* payload, int length) {
+    if (onPackageData(payload, length)) {
+        return;
+    }
     // Decoded where the frame lies: the payload is not copied out first.
     Package package;
     qk::core::PackageCodec::decode(payload, length, &package);

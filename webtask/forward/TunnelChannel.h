@@ -77,13 +77,23 @@ public:
 protected:
     // A push; the base ignores it (answers with an empty package).
     virtual void onPackage(Package& package, const ReplyFunction& reply);
+    // Every received package, where it lies in its frame, before it is
+    // decoded: a subclass that handles it without decoding answers true, and
+    // it goes no further. Only for pushes that are never answered. The base
+    // answers false.
+    virtual bool onPackageData(const char* payload, int length);
     // Queues one package as one frame and writes what the socket takes;
     // false when not connected.
     bool _send(const Package& package);
-    // The two halves of _send, for a caller that queues several packages and
-    // writes them together.
+    // Queues one package, or one frame's bytes (header included), to be
+    // written at the end of the selector pass with whatever else the pass
+    // queued (or by an earlier _flush); false when not connected.
     bool _queue(const Package& package);
+    bool _queueFrame(const char* frame, int length);
+    // Writes what is queued, as far as the socket takes it now.
     void _flush();
+    // Whether bytes were queued that no write has been tried for yet.
+    bool _flushWanted() const { return m_flushWanted; }
 
     // Null when the connection could not be opened.
     std::unique_ptr<qk::net::SizeHeaderTcpSocketChannel> m_channel;
@@ -113,6 +123,7 @@ private:
     qk::core::String m_boundKey;
     int m_sleepMs = 0;
     int m_requestTimeoutMs;
+    bool m_flushWanted = false;
 };
 
 } // namespace webtask

@@ -14,11 +14,10 @@ using qk::core::String;
 
 namespace {
 
-// The bytes after a leading UTF-8 byte-order mark. A Binary always ends in a
-// zero byte, so the result is a C string.
-const char* _skipBom(const Binary& value) {
-    const char* p = value.data();
-    if (value.length() >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+// The bytes after a leading UTF-8 byte-order mark. Called with terminated
+// bytes (a Binary always ends in a zero byte), so the result is a C string.
+const char* _skipBom(const char* p, int length) {
+    if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
         p += 3;
     }
     return p;
@@ -37,9 +36,12 @@ Binary TunnelValue::fromInt(int value) {
 }
 
 Binary TunnelValue::fromLong(long long value) {
-    char buf[24];
-    int n = std::snprintf(buf, sizeof buf, "%lld", value);
-    return Binary(buf, n);
+    char buf[LONG_TEXT_MAX];
+    return Binary(buf, formatLong(value, buf));
+}
+
+int TunnelValue::formatLong(long long value, char* out) {
+    return std::snprintf(out, LONG_TEXT_MAX, "%lld", value);
 }
 
 Binary TunnelValue::fromBool(bool value) {
@@ -55,7 +57,28 @@ String TunnelValue::toText(const Binary& value) {
 }
 
 int TunnelValue::toInt(const Binary& value) {
-    long long n = toLong(value);
+    return _clampToInt(toLong(value));
+}
+
+int TunnelValue::toInt(const char* data, int length) {
+    return _clampToInt(toLong(data, length));
+}
+
+long long TunnelValue::toLong(const char* data, int length) {
+    // Read from a terminated copy, as from a Binary: the bytes after the value
+    // in its package may well be digits.
+    char text[64];
+    if (length < 0 || length >= static_cast<int>(sizeof text)) {
+        return toLong(Binary(data, length));
+    }
+    if (length > 0) {
+        std::memcpy(text, data, static_cast<size_t>(length));
+    }
+    text[length] = '\0';
+    return std::strtoll(_skipBom(text, length), nullptr, 10);
+}
+
+int TunnelValue::_clampToInt(long long n) {
     if (n > INT_MAX) {
         return INT_MAX;
     }
@@ -68,7 +91,7 @@ int TunnelValue::toInt(const Binary& value) {
 long long TunnelValue::toLong(const Binary& value) {
     // strtoll in the C locale reads exactly the decimal rules above and
     // clamps on overflow.
-    return std::strtoll(_skipBom(value), nullptr, 10);
+    return std::strtoll(_skipBom(value.data(), value.length()), nullptr, 10);
 }
 
 qk::net::SocketAddress TunnelValue::toAddress(const Binary& value) {

@@ -29,9 +29,18 @@ public:
     // byte; 0 without digits; out-of-range values clamp to the type's limits.
     static int toInt(const qk::core::Binary& value);
     static long long toLong(const qk::core::Binary& value);
+    // The same for length bytes where they lie (a value inside a package).
+    static int toInt(const char* data, int length);
+    static long long toLong(const char* data, int length);
+    // "%lld" into out, which holds LONG_TEXT_MAX bytes; the bytes written.
+    static constexpr int LONG_TEXT_MAX = 24;
+    static int formatLong(long long value, char* out);
     // The text before the first ":" as a dotted IPv4 address (0 when it is
     // not one), the number after it as the 16-bit port.
     static qk::net::SocketAddress toAddress(const qk::core::Binary& value);
+
+private:
+    static int _clampToInt(long long n);
 };
 
 } // namespace webtask

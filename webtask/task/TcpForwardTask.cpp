@@ -10,7 +10,6 @@
 
 namespace webtask {
 
-using qk::core::Binary;
 using qk::core::String;
 
 TcpForwardTask::TcpForwardTask(AccessControlService* acs, const ForwardOption& option,
@@ -62,35 +61,7 @@ void TcpForwardTask::_wireCallbacks(TcpTunnelChannel& tunnel, TcpForwardChannelM
             tunnel.channelAckConnect(cid, false);
         }
     };
-    tunnel.onChannelSend = [&manager, unknown](long long cid, const Binary& data) {
-        if (TcpForwardChannel* channel = manager.find(cid)) {
-            channel->sendToLocal(data);
-        } else {
-            unknown(cid);
-        }
-    };
-    tunnel.onChannelRecv = [&manager, unknown](long long cid, int length) {
-        if (TcpForwardChannel* channel = manager.find(cid)) {
-            channel->addSendCredit(length);
-        } else {
-            unknown(cid);
-        }
-    };
-    tunnel.onChannelShutdown = [&manager, unknown](long long cid) {
-        if (TcpForwardChannel* channel = manager.find(cid)) {
-            channel->shutdown();
-        } else {
-            unknown(cid);
-        }
-    };
-    tunnel.onPushesRead = [&manager] { manager.flush(); };
-    tunnel.onChannelDisconnect = [&manager, unknown](long long cid) {
-        if (TcpForwardChannel* channel = manager.find(cid)) {
-            channel->disconnect();
-        } else {
-            unknown(cid);
-        }
-    };
+    manager.serve(&tunnel, unknown);
 }
 
 void TcpForwardTask::_kickRefused(TcpTunnelChannel& tunnel, TcpForwardChannelManager& manager) {

@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +40,8 @@ public:
     // Unsent bytes on the tunnel above which clients are not read.
     static constexpr size_t TUNNEL_BACKLOG_LIMIT = 4u << 20;
     static constexpr size_t READ_SIZE = 65536;
+    // A client's output buffer keeps this much capacity between writes.
+    static constexpr size_t KEPT_OUT = 256 * 1024;
 
     StandInTunnelServer(uint32_t ip, uint16_t tunnelPort, uint16_t publicPort) {
         m_epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -105,7 +109,13 @@ private:
         bool is(const char* name) const {
             return std::strlen(name) == keyLength && std::memcmp(key, name, keyLength) == 0;
         }
-        std::string text() const { return std::string(value, valueLength); }
+        std::string_view view() const { return std::string_view(value, valueLength); }
+        // The decimal number the value holds (the engine writes no other).
+        long long number() const {
+            long long n = 0;
+            std::from_chars(value, value + valueLength, n);
+            return n;
+        }
     };
 
     void _watch(int fd, uint64_t id, uint32_t events, uint32_t* current) {
@@ -223,7 +233,7 @@ private:
 
     // A frame whose entries are the data (as "buffer", when given), then the
     // pairs: keys in the codec's order.
-    void _package(std::initializer_list<std::pair<const char*, std::string>> pairs,
+    void _package(std::initializer_list<std::pair<const char*, std::string_view>> pairs,
                   const char* data = nullptr, size_t dataLength = 0) {
         size_t header = m_out.size();
         m_out.append(4, '\0');
@@ -305,25 +315,33 @@ private:
             }
             m_inPos += total;
         }
+        // The data of one read for a client leaves in one write.
+        for (long long cid : m_toWrite) {
+            auto it = m_clients.find(cid);
+            if (it != m_clients.end()) {
+                _writeClient(cid, it->second);
+            }
+        }
+        m_toWrite.clear();
     }
 
     void _onPackage(const std::vector<Entry>& entries) {
-        std::string command;
+        std::string_view command;
         long long cid = 0;
         const Entry* buffer = nullptr;
         long long length = 0;
         bool connected = false;
         for (const Entry& e : entries) {
             if (e.is("do")) {
-                command = e.text();
+                command = e.view();
             } else if (e.is("cid")) {
-                cid = std::atoll(e.text().c_str());
+                cid = e.number();
             } else if (e.is("buffer")) {
                 buffer = &e;
             } else if (e.is("length")) {
-                length = std::atoll(e.text().c_str());
+                length = e.number();
             } else if (e.is("connected")) {
-                connected = e.text() == "true";
+                connected = e.view() == "true";
             }
         }
         if (command == "bind" || command == "ping" || command == "unbind") {
@@ -351,7 +369,10 @@ private:
         } else if (command == "channel_recv") {
             client.window += length;
         } else if (command == "channel_send" && buffer != nullptr) {
-            _toClient(cid, client, buffer->value, buffer->valueLength);
+            if (client.outPos == client.out.size()) {
+                m_toWrite.push_back(cid);
+            }
+            client.out.append(buffer->value, buffer->valueLength);
         } else if (command == "channel_shutdown") {
             client.engineShutdown = true;
             _writeClient(cid, client);
@@ -374,7 +395,8 @@ private:
         if (m_outPos == m_out.size()) {
             m_out.clear();
             m_outPos = 0;
-        } else if (m_outPos > (1u << 20)) {
+        } else if (m_outPos >= READ_SIZE && m_outPos >= m_out.size() / 2) {
+            // Moves at most as much as has been sent since the last move.
             m_out.erase(0, m_outPos);
             m_outPos = 0;
         }
@@ -401,21 +423,6 @@ private:
         }
     }
 
-    void _toClient(long long cid, Client& client, const char* data, size_t n) {
-        if (client.outPos == client.out.size()) {
-            // Straight to the socket when nothing waits; only the rest is kept.
-            ssize_t w = send(client.fd, data, n, MSG_NOSIGNAL);
-            size_t written = w > 0 ? static_cast<size_t>(w) : 0;
-            if (written > 0) {
-                _acked(cid, client, written);
-            }
-            client.out.assign(data + written, n - written);
-            client.outPos = 0;
-            return;
-        }
-        client.out.append(data, n);
-    }
-
     void _writeClient(long long cid, Client& client) {
         while (client.outPos < client.out.size()) {
             ssize_t n = send(client.fd, client.out.data() + client.outPos, client.out.size() - client.outPos,
@@ -430,7 +437,11 @@ private:
             client.outPos += static_cast<size_t>(n);
             _acked(cid, client, static_cast<size_t>(n));
         }
-        client.out.clear();
+        if (client.out.capacity() > KEPT_OUT) {
+            std::string().swap(client.out);
+        } else {
+            client.out.clear();
+        }
         client.outPos = 0;
         if (client.readEof) {
             _closeClient(cid);
@@ -505,6 +516,8 @@ private:
     size_t m_outPos = 0;
     std::vector<char> m_scratch;
     std::unordered_map<long long, Client> m_clients;
+    // Clients that got data in the current tunnel read.
+    std::vector<long long> m_toWrite;
     long long m_nextCid = FIRST_CID;
 };
 

@@ -177,6 +177,43 @@ TEST_F(SizeHeaderTcpSocketChannelTest, PayloadsCanBeTakenWhereTheyLie) {
     EXPECT_TRUE(packets.empty());
 }
 
+TEST_F(SizeHeaderTcpSocketChannelTest, PayloadsStayWhereTheyLieUntilTheirReadIsHandedOver) {
+    open(64, 16);
+    // A frame completed from the held bytes of an earlier read, then frames
+    // of the read itself, then the start of the next one: an owner that
+    // writes the payloads out once per read finds all of them intact.
+    std::string stream = frame("one") + frame(std::string(40, 'h')) + frame("two") +
+                         frame(std::string(30, 't')) + frame("end");
+    std::vector<std::pair<const char*, std::string>> lying;
+    std::vector<std::string> intact;
+    int broken = 0;
+    channel->onPacketData = [&](const char* data, int length) {
+        lying.emplace_back(data, std::string(data, static_cast<size_t>(length)));
+    };
+    channel->onPacketsRead = [&] {
+        for (const auto& payload : lying) {
+            if (std::string(payload.first, payload.second.size()) == payload.second) {
+                intact.push_back(payload.second);
+            } else {
+                ++broken;
+            }
+        }
+        lying.clear();
+    };
+    const std::vector<std::string> expected = {"one", std::string(40, 'h'), "two", std::string(30, 't'),
+                                               "end"};
+    for (size_t first = 0; first <= stream.size(); ++first) {
+        for (size_t second = first; second <= stream.size(); second += 3) {
+            intact.clear();
+            feed(stream.substr(0, first));
+            feed(stream.substr(first, second - first));
+            feed(stream.substr(second));
+            ASSERT_EQ(expected, intact) << first << " " << second;
+        }
+    }
+    EXPECT_EQ(broken, 0);
+}
+
 TEST_F(SizeHeaderTcpSocketChannelTest, SendPacketQueuesHeaderAndPayload) {
     open();
     ASSERT_TRUE(channel->sendPacket(toCoreBinary("abcde")));

@@ -116,6 +116,48 @@ TEST_F(TcpSocketChannelTest, SendWritesEverythingInOrderAndReportsProgress) {
     EXPECT_EQ(0, closes);
 }
 
+TEST_F(TcpSocketChannelTest, GatheredPiecesAreCopiedOnlyAsFarAsTheSocketLeavesThem) {
+    using qk::net::platform::SendPiece;
+    // Far more than the socket takes at once: most of it waits, copied, and
+    // the pieces' own bytes may change the moment the call returns.
+    std::string head = "head:";
+    std::string body(3 << 20, '\0');
+    for (size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>(i * 131 + i / 7);
+    }
+    std::string tail = ":tail";
+    std::string expected = head + body + tail + "after";
+    channel->socket().setSendBufferSize(16384);
+    SendPiece pieces[] = {{head.data(), static_cast<int>(head.size())},
+                          {body.data(), static_cast<int>(body.size())},
+                          {nullptr, 0},
+                          {tail.data(), static_cast<int>(tail.size())}};
+    ASSERT_TRUE(channel->sendGather(pieces, 4));
+    // What the socket took at once was reported; the rest is queued.
+    EXPECT_GT(sent, 0);
+    EXPECT_EQ(static_cast<long long>(channel->unsentBytes()),
+              static_cast<long long>(expected.size() - 5) - sent);
+    head.assign(head.size(), 'X');
+    body.assign(body.size(), 'X');
+    tail.assign(tail.size(), 'X');
+    // Behind what waits, a further gather is queued whole.
+    std::string after = "after";
+    SendPiece more[] = {{after.data(), static_cast<int>(after.size())}};
+    long long before = sent;
+    ASSERT_TRUE(channel->sendGather(more, 1));
+    EXPECT_EQ(sent, before);
+    after.assign(after.size(), 'X');
+    std::string got;
+    ASSERT_TRUE(runUntil(selector, [&] {
+        got += rawRead(peer.get(), expected.size() - got.size(), 0);
+        return got.size() >= expected.size();
+    }));
+    EXPECT_TRUE(got == expected);
+    EXPECT_EQ(sent, static_cast<long long>(expected.size()));
+    channel->closeAfterSend();
+    EXPECT_FALSE(channel->sendGather(more, 1));
+}
+
 TEST_F(TcpSocketChannelTest, CloseAfterSendDrainsThenShutsTheSendSide) {
     ASSERT_TRUE(channel->send(Binary(std::string(200000, 'q').data(), 200000)));
     channel->closeAfterSend();

@@ -224,6 +224,25 @@ TEST(SocketEventSelectorTest, ANestedRunReturnsAtOnceWithoutDelivering) {
     EXPECT_EQ(1u, nester.masks.size());
 }
 
+TEST(SocketEventSelectorTest, ThePassEndFollowsTheDeliveriesAndTheTickOfEveryOuterRun) {
+    SocketEventSelector selector(0);
+    Pair p1;
+    std::vector<std::string> log;
+    Probe ready("ready", ISocketEventHandler::EVENT_WRITE);
+    ready.log = &log;
+    ready.action = [&](int mask) {
+        // A run nested in a delivery ends no pass of its own.
+        if (mask != 0) {
+            selector.run(0);
+        }
+    };
+    selector.onPassEnd = [&] { log.push_back("end"); };
+    selector.addEventHandler(p1.a.get(), &ready);
+    selector.run(0);
+    selector.run(0);
+    EXPECT_EQ(log, (std::vector<std::string>{"ready:2", "ready:0", "end", "ready:2", "ready:0", "end"}));
+}
+
 TEST(SocketEventSelectorTest, TickDeliveryCanRemoveHandlers) {
     SocketEventSelector selector(0);
     Probe a("a"), b("b");

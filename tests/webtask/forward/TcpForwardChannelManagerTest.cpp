@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
 #include "tests/webtask/support/LoopRunner.h"
+#include "tests/webtask/support/PackageBytes.h"
 #include "tests/webtask/support/StandInServer.h"
 #include "webtask/forward/TcpForwardChannel.h"
 #include "webtask/forward/TcpForwardChannelManager.h"
@@ -79,27 +80,8 @@ protected:
                 tunnel->channelAckConnect(cid, false);
             }
         };
-        tunnel->onChannelSend = [manager](long long cid, const qk::core::Binary& data) {
-            if (TcpForwardChannel* channel = manager->find(cid)) {
-                channel->sendToLocal(data);
-            }
-        };
-        tunnel->onChannelRecv = [manager](long long cid, int length) {
-            if (TcpForwardChannel* channel = manager->find(cid)) {
-                channel->addSendCredit(length);
-            }
-        };
-        tunnel->onChannelShutdown = [manager](long long cid) {
-            if (TcpForwardChannel* channel = manager->find(cid)) {
-                channel->shutdown();
-            }
-        };
-        tunnel->onPushesRead = [manager] { manager->flush(); };
-        tunnel->onChannelDisconnect = [manager](long long cid) {
-            if (TcpForwardChannel* channel = manager->find(cid)) {
-                channel->disconnect();
-            }
-        };
+        // As the forward task serves them.
+        manager->serve(tunnel, nullptr);
     }
 
     StandInServer::Values connectPackage(long long cid) {
@@ -301,13 +283,19 @@ TEST_F(TcpForwardChannelManagerTest, CongestedTunnelQueuesChannelPackagesWhileRe
         qk::test::waitFor(
             [&] { return m_runner.call([this] { return m_tunnel->queuedPackages(); }) > 100; }));
     bool requestWentAhead = m_runner.call([this] {
+        // The ping joins the connection's own queue, ahead of the packages
+        // that wait; writing it may let the socket take a few bytes more, so
+        // the waiting packages can only become fewer. A channel package
+        // joins them, at once and without a write.
         int queued = m_tunnel->queuedPackages();
-        int backlog = m_tunnel->backlog();
         webtask::TunnelChannel::Package ping;
         ping[u"do"] = qk::core::Binary("ping");
         m_tunnel->_send(ping);
+        int afterPing = m_tunnel->queuedPackages();
+        int backlog = m_tunnel->backlog();
         m_tunnel->channelRecv(20, 1);
-        return m_tunnel->queuedPackages() == queued + 1 && m_tunnel->backlog() > backlog;
+        return afterPing <= queued && afterPing > 0 && m_tunnel->queuedPackages() == afterPing + 1 &&
+               m_tunnel->backlog() == backlog;
     });
     EXPECT_TRUE(requestWentAhead);
     m_server.resume(m_conn);
@@ -415,6 +403,29 @@ TEST_F(TcpForwardChannelManagerTest, RelayedBytesLeaveInTheSamePassThatReadThem)
     auto back = m_server.expectSkipping(m_conn, {"ping", "channel_recv"});
     EXPECT_EQ(back.cmd(), "channel_send");
     EXPECT_EQ(back.get("buffer"), "ping-0123");
+}
+
+TEST_F(TcpForwardChannelManagerTest, DataReadInPlaceAndDataDecodedReachTheTargetInOrder) {
+    LocalTcpPeer sink(false);
+    openChannel(26, sink.port());
+    ASSERT_TRUE(qk::test::waitFor([&] { return sink.accepted() == 1; }));
+    // The middle package has a key outside ASCII, which only decoding reads
+    // right: its copy goes out between the data written from where the
+    // tunnel read it. Cut in two writes, so one frame is held across reads.
+    auto dataFrame = [](const std::string& data, const std::string& extra) {
+        return qk::test::lengthFrame(qk::test::packageEntry("buffer", data) +
+                                     qk::test::packageEntry("cid", "26") +
+                                     qk::test::packageEntry("do", "channel_send") + extra);
+    };
+    std::string a = qk::test::patternBytes(5000, 1);
+    std::string b = qk::test::patternBytes(3000, 2);
+    std::string c = qk::test::patternBytes(7000, 3);
+    std::string bytes =
+        dataFrame(a, "") + dataFrame(b, qk::test::packageEntry("\xC3\xBC", "x")) + dataFrame(c, "");
+    ASSERT_TRUE(m_server.raw(m_conn, bytes.substr(0, 6000)));
+    ASSERT_TRUE(m_server.raw(m_conn, bytes.substr(6000)));
+    ASSERT_TRUE(qk::test::waitFor([&] { return sink.collected().size() >= a.size() + b.size() + c.size(); }));
+    EXPECT_TRUE(sink.collected() == a + b + c);
 }
 
 TEST_F(TcpForwardChannelManagerTest, AStalledServerBoundsWhatTheRelayReadsWhateverItGranted) {

@@ -1,6 +1,8 @@
 #include "webtask/forward/TunnelValue.h"
 
 #include <climits>
+#include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,15 @@ TEST(TunnelValueTest, WritesDecimalBooleanAndAddressText) {
     EXPECT_EQ(toBytes(TunnelValue::fromText(u"密钥")), "\xE5\xAF\x86\xE9\x92\xA5");
 }
 
+TEST(TunnelValueTest, FormatsLongsAsFromLongDoes) {
+    for (long long value : {0LL, 7LL, -5LL, LLONG_MAX, LLONG_MIN}) {
+        char text[TunnelValue::LONG_TEXT_MAX];
+        int n = TunnelValue::formatLong(value, text);
+        EXPECT_EQ(std::string(text, static_cast<size_t>(n)), std::to_string(value));
+        EXPECT_EQ(toBytes(TunnelValue::fromLong(value)), std::to_string(value));
+    }
+}
+
 TEST(TunnelValueTest, ReadsNumbersByTheDecimalRules) {
     struct Case {
         const char* text;
@@ -41,7 +52,16 @@ TEST(TunnelValueTest, ReadsNumbersByTheDecimalRules) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TunnelValue::toLong(toCoreBinary(c.text)), c.value) << c.text;
+        // Where it lies in a package, followed by bytes that are digits too.
+        std::string inPlace = std::string(c.text) + "345";
+        EXPECT_EQ(TunnelValue::toLong(inPlace.data(), static_cast<int>(std::strlen(c.text))), c.value)
+            << c.text;
     }
+    // Longer than the copy on the stack, and empty where it lies.
+    std::string digits = std::string(70, ' ') + "123";
+    EXPECT_EQ(TunnelValue::toLong(digits.data(), static_cast<int>(digits.size())), 123);
+    EXPECT_EQ(TunnelValue::toLong(nullptr, 0), 0);
+    EXPECT_EQ(TunnelValue::toInt("99999999999", 11), INT_MAX);
     EXPECT_EQ(TunnelValue::toInt(toCoreBinary("99999999999")), INT_MAX);
     EXPECT_EQ(TunnelValue::toInt(toCoreBinary("-99999999999")), INT_MIN);
     EXPECT_EQ(TunnelValue::toInt(Binary::EMPTY), 0);
