@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 # libraries): Qt 6 Widgets and its platform plugins, the CJK font the window
 # substitutes for its Chinese faces, unzip for the Java and server package
 # archives, libsodium for the remembered password, and a Java runtime for the
-# game server. Later parts of the system add theirs to this list.
+# game server.
 RUN_DEPS=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei unzip libsodium-dev libsodium23
   default-jre-headless)
 scripts/deps.sh "${RUN_DEPS[@]}"
