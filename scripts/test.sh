@@ -20,8 +20,8 @@ fuzz_seconds=${QK_FUZZ_SECONDS:-30}
 # Debian packages that building and checking need.
 TEST_DEPS=(
   cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  python3 locales unzip qt6-base-dev fonts-wqy-microhei tinyproxy default-jdk-headless
+  libgtest-dev libgmock-dev nlohmann-json3-dev
+  python3 locales unzip qt6-base-dev libxcb1-dev fonts-wqy-microhei tinyproxy default-jdk-headless
   libsodium-dev
 )
 scripts/deps.sh "${TEST_DEPS[@]}" || exit 1
