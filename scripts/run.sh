@@ -12,12 +12,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Debian packages that building and running the program need (no test
-# libraries): Qt 6 Widgets and its platform plugins, the CJK font the window
+# libraries): Qt 6 Widgets and its platform plugins, XCB for asking the X
+# server whether a compositing manager runs, the CJK font the window
 # substitutes for its Chinese faces, unzip for the Java and server package
-# archives, libsodium for the remembered password, and a Java runtime for the
-# game server. Later parts of the system add theirs to this list.
-RUN_DEPS=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-wqy-microhei unzip libsodium-dev libsodium23
-  default-jre-headless)
+# archives, libsodium for the remembered password and the upgrader's
+# checksums, and a Java runtime for the game server.
+RUN_DEPS=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libxcb1-dev fonts-wqy-microhei unzip libsodium-dev
+  libsodium23 default-jre-headless)
 scripts/deps.sh "${RUN_DEPS[@]}"
 
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQK_TESTS=OFF -DQK_BENCH=OFF \

@@ -17,12 +17,11 @@ root=$(pwd)
 jobs=${QK_JOBS:-$(nproc)}
 fuzz_seconds=${QK_FUZZ_SECONDS:-30}
 
-# Debian packages that building and checking need; later parts of the system
-# add theirs to this list.
+# Debian packages that building and checking need.
 TEST_DEPS=(
   cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  python3 locales unzip qt6-base-dev fonts-wqy-microhei tinyproxy default-jdk-headless
+  libgtest-dev libgmock-dev nlohmann-json3-dev
+  python3 locales unzip qt6-base-dev libxcb1-dev fonts-wqy-microhei tinyproxy default-jdk-headless
   libsodium-dev
 )
 scripts/deps.sh "${TEST_DEPS[@]}" || exit 1
@@ -203,11 +202,14 @@ EOF
     rm -rf "$logs"
     mkdir -p "$logs"
     # One clang-tidy per unit, in parallel; each leaves a log only when it
-    # found something, so the failures are the logs left. The headers of the
-    # folders that .clang-tidy names as its scope are checked too, through the
-    # units that include them. The inner shell expands its own arguments.
-    local headers
-    headers="^$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')/(core|net|util|webtask|tests|bench)/"
+    # found something, so the failures are the logs left. Every tracked
+    # header is checked too, through the units that include it: the filter
+    # names each top folder that holds one, so a new folder is never left
+    # out, and the build folders (generated forms and moc files) always are.
+    # The inner shell expands its own arguments.
+    local headers folders
+    folders=$(git -C "$root" ls-files '*.h' | grep / | cut -d/ -f1 | sort -u | paste -sd'|')
+    headers="^$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')/($folders)/"
     # shellcheck disable=SC2016
     printf '%s\0' "${units[@]}" | xargs -0 -P "$jobs" -n 1 sh -c '
       log="$2/$(printf %s "$4" | tr / _).log"

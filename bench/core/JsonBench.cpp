@@ -1,7 +1,7 @@
 // Decodes and encodes a 1 MiB document shaped like the account API's replies
-// (arrays of records with texts and numbers) with our JSON and, when it is
-// installed, with nlohmann::json in the same run, and prints the times and
-// their ratio (nlohmann / ours: above 1 means ours is faster).
+// (arrays of records with texts and numbers) with our JSON and with
+// nlohmann::json in the same run, and prints the times and their ratio
+// (nlohmann / ours: above 1 means ours is faster).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bench/support/Lcg.h"
 #include "core/Binary.h"
 #include "core/JSON.h"
 #include "core/String.h"
-
-#ifdef QK_HAVE_NLOHMANN
-#include <nlohmann/json.hpp>
-#endif
 
 using qk::core::Any;
 using qk::core::Binary;
@@ -101,13 +99,9 @@ void measure(const std::vector<Timing*>& timings, int rounds) {
     }
 }
 
-void report(const char* what, const Timing& ours, const Timing* theirs) {
-    if (theirs != nullptr) {
-        std::printf("%-36s ours %8.3f ms   nlohmann %8.3f ms   nlohmann/ours %.2f\n", what, ours.best,
-                    theirs->best, theirs->best / ours.best);
-    } else {
-        std::printf("%-36s ours %8.3f ms\n", what, ours.best);
-    }
+void report(const char* what, const Timing& ours, const Timing& theirs) {
+    std::printf("%-36s ours %8.3f ms   nlohmann %8.3f ms   nlohmann/ours %.2f\n", what, ours.best,
+                theirs.best, theirs.best / ours.best);
 }
 
 } // namespace
@@ -147,21 +141,10 @@ int main() {
         String out;
         JSON::encode(decoded, &out, true);
     }};
-#ifdef QK_HAVE_NLOHMANN
     nlohmann::json document = nlohmann::json::parse(utf8);
     Timing theirsDecode{[&] { nlohmann::json value = nlohmann::json::parse(utf8); }};
     Timing theirsEncode{[&] { std::string out = document.dump(); }};
     Timing theirsPretty{[&] { std::string out = document.dump(1, '\t'); }};
-    const Timing* decodeBaseline = &theirsDecode;
-    const Timing* encodeBaseline = &theirsEncode;
-    const Timing* prettyBaseline = &theirsPretty;
-#else
-    std::printf("nlohmann::json is not installed: no comparison\n");
-    Timing theirsDecode{[] {}}, theirsEncode{[] {}}, theirsPretty{[] {}};
-    const Timing* decodeBaseline = nullptr;
-    const Timing* encodeBaseline = nullptr;
-    const Timing* prettyBaseline = nullptr;
-#endif
     // Each group alternates like with like, so the cost of giving back and
     // refaulting large blocks falls on both sides alike.
     const int rounds = 30;
@@ -169,10 +152,10 @@ int main() {
     measure({&oursEncode, &theirsEncode, &oursEncodeUtf8, &theirsEncode}, rounds);
     measure({&oursPretty, &theirsPretty}, rounds);
 
-    report("decode (String text)", oursDecode, decodeBaseline);
-    report("decode (UTF-8 bytes, with convert)", oursDecodeUtf8, decodeBaseline);
-    report("encode (String text)", oursEncode, encodeBaseline);
-    report("encode (to UTF-8 bytes)", oursEncodeUtf8, encodeBaseline);
-    report("encode pretty (TABs)", oursPretty, prettyBaseline);
+    report("decode (String text)", oursDecode, theirsDecode);
+    report("decode (UTF-8 bytes, with convert)", oursDecodeUtf8, theirsDecode);
+    report("encode (String text)", oursEncode, theirsEncode);
+    report("encode (to UTF-8 bytes)", oursEncodeUtf8, theirsEncode);
+    report("encode pretty (TABs)", oursPretty, theirsPretty);
     return 0;
 }

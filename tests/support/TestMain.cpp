@@ -2,15 +2,10 @@
 // own main, then GoogleTest.
 #include <gtest/gtest.h>
 
-#if __has_include("core/platform/ProcessInit.h")
 #include "core/platform/ProcessInit.h"
-#define QK_HAVE_PROCESS_INIT 1
-#endif
 
 int main(int argc, char** argv) {
-#ifdef QK_HAVE_PROCESS_INIT
     qk::core::platform::initProcess();
-#endif
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests fork a process that runs threads; "threadsafe" re-executes
     // the binary instead of forking so the child starts clean.

@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         DownloadFixture::SetUp();
         if (PROGRAM == nullptr) {
-            GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
+            GTEST_SKIP() << "the Upgrader program is not built (QK_UI=OFF)";
         }
         m_sandbox.write("out/.keep", "");
         m_sandbox.write("home/.keep", "");

@@ -3,15 +3,12 @@
 #include <cstdlib>
 #include <string>
 
-#include <QGuiApplication>
-
-#ifdef QK_HAVE_XCB
 #include <xcb/xcb.h>
-#endif
+
+#include <QGuiApplication>
 
 namespace {
 
-#ifdef QK_HAVE_XCB
 // The screen that DISPLAY names (":0.1" is screen 1); 0 without one.
 int displayScreen() {
     const char* display = std::getenv("DISPLAY");
@@ -46,17 +43,14 @@ bool selectionHasOwner(xcb_connection_t* connection, const std::string& name) {
     std::free(owner);
     return owned;
 }
-#endif
 
 } // namespace
 
 bool Compositing::isActive() {
-#ifdef QK_HAVE_XCB
     auto* app = qGuiApp;
     auto* x11 = app != nullptr ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 != nullptr && x11->connection() != nullptr) {
         return selectionHasOwner(x11->connection(), "_NET_WM_CM_S" + std::to_string(displayScreen()));
     }
-#endif
     return true;
 }

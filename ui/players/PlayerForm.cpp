@@ -45,25 +45,25 @@ PlayerForm::PlayerForm(QWidget* parent) : QWidget(parent), ui(new Ui::PlayerForm
         ui->tabPlayer->setColumnWidth(column, widths[column]);
     }
     ui->tabPlayer->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    actKickName = new QAction(QStringLiteral("踢出"), this);
-    actBanName = new QAction(QStringLiteral("封禁该名字"), this);
-    actBanIp = new QAction(QStringLiteral("封禁该IP"), this);
-    actBanIpAB = new QAction(QStringLiteral("封禁该IP段(AB段)"), this);
-    actBanEnabled = new QAction(QStringLiteral("启用封禁名单"), this);
+    m_actKickName = new QAction(QStringLiteral("踢出"), this);
+    m_actBanName = new QAction(QStringLiteral("封禁该名字"), this);
+    m_actBanIp = new QAction(QStringLiteral("封禁该IP"), this);
+    m_actBanIpAB = new QAction(QStringLiteral("封禁该IP段(AB段)"), this);
+    m_actBanEnabled = new QAction(QStringLiteral("启用封禁名单"), this);
     auto* actOpenBanList = new QAction(QStringLiteral("管理封禁列表..."), this);
-    connect(actKickName, &QAction::triggered, this, &PlayerForm::_on_actKickName_triggered);
-    connect(actBanName, &QAction::triggered, this, &PlayerForm::_on_actBanName_triggered);
-    connect(actBanIp, &QAction::triggered, this, &PlayerForm::_on_actBanIp_triggered);
-    connect(actBanIpAB, &QAction::triggered, this, &PlayerForm::_on_actBanIpAB_triggered);
+    connect(m_actKickName, &QAction::triggered, this, &PlayerForm::_on_actKickName_triggered);
+    connect(m_actBanName, &QAction::triggered, this, &PlayerForm::_on_actBanName_triggered);
+    connect(m_actBanIp, &QAction::triggered, this, &PlayerForm::_on_actBanIp_triggered);
+    connect(m_actBanIpAB, &QAction::triggered, this, &PlayerForm::_on_actBanIpAB_triggered);
     connect(actOpenBanList, &QAction::triggered, this, &PlayerForm::_on_actOpenBanList_triggered);
-    connect(actBanEnabled, &QAction::triggered, this, &PlayerForm::_on_actBanEnabled_triggered);
-    m_menu->addAction(actKickName);
+    connect(m_actBanEnabled, &QAction::triggered, this, &PlayerForm::_on_actBanEnabled_triggered);
+    m_menu->addAction(m_actKickName);
     m_menu->addSeparator();
-    m_menu->addAction(actBanName);
-    m_menu->addAction(actBanIp);
-    m_menu->addAction(actBanIpAB);
+    m_menu->addAction(m_actBanName);
+    m_menu->addAction(m_actBanIp);
+    m_menu->addAction(m_actBanIpAB);
     m_menu->addSeparator();
-    m_menu->addAction(actBanEnabled);
+    m_menu->addAction(m_actBanEnabled);
     m_menu->addAction(actOpenBanList);
 }
 
@@ -195,22 +195,22 @@ bool PlayerForm::_setting(const char16_t* key) const {
 void PlayerForm::on_tabPlayer_customContextMenuRequested(const QPoint& pos) {
     Q_UNUSED(pos);
     const String name = selectedName();
-    actKickName->setVisible(!name.isEmpty());
-    actKickName->setText(QStringLiteral("踢出: ") + toQString(name));
-    actBanName->setVisible(!name.isEmpty());
-    actBanName->setText(QStringLiteral("封禁: ") + toQString(name));
+    m_actKickName->setVisible(!name.isEmpty());
+    m_actKickName->setText(QStringLiteral("踢出: ") + toQString(name));
+    m_actBanName->setVisible(!name.isEmpty());
+    m_actBanName->setText(QStringLiteral("封禁: ") + toQString(name));
     const String ip = selectedIp();
-    actBanIp->setVisible(!ip.isEmpty());
-    actBanIp->setText(QStringLiteral("封禁: ") + toQString(ip));
+    m_actBanIp->setVisible(!ip.isEmpty());
+    m_actBanIp->setText(QStringLiteral("封禁: ") + toQString(ip));
     // A range is a thing of dotted addresses; an IPv6 or local address is
     // banned only as it stands.
-    actBanIpAB->setVisible(qk::net::IpAddress::isValid(ip));
-    actBanIpAB->setText(QStringLiteral("封禁: ") + toQString(BanList::ipRange(ip)));
+    m_actBanIpAB->setVisible(qk::net::IpAddress::isValid(ip));
+    m_actBanIpAB->setText(QStringLiteral("封禁: ") + toQString(BanList::ipRange(ip)));
     const bool enabled = _setting(SettingValues::BAN_ENABLED_KEY);
-    actBanEnabled->setText(enabled ? QStringLiteral("停用封禁功能") : QStringLiteral("启用封禁功能"));
-    actBanName->setEnabled(enabled);
-    actBanIp->setEnabled(enabled);
-    actBanIpAB->setEnabled(enabled);
+    m_actBanEnabled->setText(enabled ? QStringLiteral("停用封禁功能") : QStringLiteral("启用封禁功能"));
+    m_actBanName->setEnabled(enabled);
+    m_actBanIp->setEnabled(enabled);
+    m_actBanIpAB->setEnabled(enabled);
     m_menu->exec(QCursor::pos());
 }
 

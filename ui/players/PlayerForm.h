@@ -81,9 +81,9 @@ private:
     std::unique_ptr<webtask::IpLib> m_ipLib;
     std::unique_ptr<BanRules> m_bans;
     QMenu* m_menu;
-    QAction* actKickName;
-    QAction* actBanName;
-    QAction* actBanIp;
-    QAction* actBanIpAB;
-    QAction* actBanEnabled;
+    QAction* m_actKickName;
+    QAction* m_actBanName;
+    QAction* m_actBanIp;
+    QAction* m_actBanIpAB;
+    QAction* m_actBanEnabled;
 };

@@ -6,7 +6,7 @@ namespace webtask {
 
 // Every named folder, file and address of the program, computed from four
 // base folders and the web API's host. Nothing is normalised, checked or
-// created here: the Parts that write into a folder create it. A plain value;
+// created here: whoever writes into a folder creates it. A plain value;
 // copies are independent and read-only, so any thread may read one.
 //
 // The program reaches one process-wide set through paths() (see

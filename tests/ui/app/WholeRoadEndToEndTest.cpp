@@ -56,9 +56,7 @@ const char* const PLAYER_ADDRESS = "127.0.0.2";
 class MainWindowWholeRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qk::test::upgraderProgram() == nullptr) {
-            GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
-        }
+        ASSERT_NE(qk::test::upgraderProgram(), nullptr) << "the window tests are built with the Upgrader";
         ASSERT_GT(m_tunnel.tunnelPort(), 0) << m_tunnel.output() << m_tunnel.errors();
         m_paths = std::make_unique<webtask::Paths>(
             qk::test::sandboxPaths(toCoreString(m_sandbox.path()), toCoreString(m_api.host())));

@@ -110,13 +110,10 @@ protected:
         types(d)->setCurrentItem(found.first());
     }
     // The real upgrader beside the program, shown offscreen and gone at once.
-    bool useUpgrader() {
-        if (qk::test::upgraderProgram() == nullptr) {
-            return false;
-        }
+    void useUpgrader() {
+        ASSERT_NE(qk::test::upgraderProgram(), nullptr) << "the window tests are built with the Upgrader";
         m_sandbox.writeAt(toUtf8(m_paths.UPGRADER_EXE), Sandbox::read(qk::test::upgraderProgram()), 0755);
         m_env.push_back(std::make_unique<ScopedEnv>("QK_UPGRADER_LINGER_MS", "0"));
-        return true;
     }
     void startServer() {
         useServer();
@@ -202,9 +199,7 @@ TEST_F(VersionInstallDialogTest, AnIndexThatCannotBeFetchedLeavesTheDownloadedOn
 }
 
 TEST_F(VersionInstallDialogTest, ADownloadGoesThroughTheUpgraderAndTheInstallFollowsOnYes) {
-    if (!useUpgrader()) {
-        GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
-    }
+    ASSERT_NO_FATAL_FAILURE(useUpgrader());
     package("[原版]1.8", {{"minecraft_server.1.8.jar", "vanilla"}, {"server.properties", "new"}}, true);
     auto dialog = open();
     select(dialog.get(), "[原版]1.8");
@@ -223,9 +218,7 @@ TEST_F(VersionInstallDialogTest, ADownloadGoesThroughTheUpgraderAndTheInstallFol
 }
 
 TEST_F(VersionInstallDialogTest, ADownloadAnsweredNoRefreshesTheTableAndAFailedOneSaysWhy) {
-    if (!useUpgrader()) {
-        GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
-    }
+    ASSERT_NO_FATAL_FAILURE(useUpgrader());
     package("[原版]1.8", {{"minecraft_server.1.8.jar", "vanilla"}}, true);
     auto dialog = open();
     select(dialog.get(), "[原版]1.8");

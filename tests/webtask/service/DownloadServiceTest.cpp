@@ -363,7 +363,7 @@ TEST_F(DownloadServiceHttpTest, DownloadWritesTheBody) {
 // batch from the resource stand-in.
 TEST_F(DownloadServiceHttpTest, BatchDownloadThroughTheUpgraderProgram) {
     if (UPGRADER == nullptr) {
-        GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
+        GTEST_SKIP() << "the Upgrader program is not built (QK_UI=OFF)";
     }
     m_sandbox.write("app/Upgrader.ex_", Sandbox::read(UPGRADER), 0755);
     m_sandbox.write("home/.keep", "");

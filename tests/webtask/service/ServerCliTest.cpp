@@ -137,7 +137,7 @@ TEST_F(ServerCliTest, InstallUninstallAndResetWorkOnTheServerFolder) {
 
 TEST_F(ServerCliTest, PackagesListsTheIndexWithDownloadedMarksAndInstallFetchesAMissingOne) {
     if (UPGRADER == nullptr) {
-        GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
+        GTEST_SKIP() << "the Upgrader program is not built (QK_UI=OFF)";
     }
     qk::test::ResourceStandIn server(m_sandbox.file("www"));
     m_sandbox.write("www/servers/index.txt", "\xEF\xBB\xBF[原版]1.8.zip\r\n[Forge]1.7.10.zip\r\n");
@@ -175,7 +175,7 @@ TEST_F(ServerCliTest, PackagesListsTheIndexWithDownloadedMarksAndInstallFetchesA
 // upgrader, as download does.
 TEST_F(ServerCliTest, JavaAndInstallGiveAFolderWithoutAnUpgraderTheBuiltOne) {
     if (UPGRADER == nullptr) {
-        GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
+        GTEST_SKIP() << "the Upgrader program is not built (QK_UI=OFF)";
     }
     settings("java.path{" + m_java + "}");
     const qk::test::ProgramRun java = run({"java"});

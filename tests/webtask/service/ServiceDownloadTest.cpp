@@ -95,7 +95,7 @@ protected:
 
 TEST_F(ServiceDownloadTest, ARuntimeIsDownloadedInstalledAndCheckedWhenNoneIsPresent) {
     if (!useUpgrader()) {
-        GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
+        GTEST_SKIP() << "the Upgrader program is not built (QK_UI=OFF)";
     }
     JavaInstallService service(&m_context, pcWithoutJava());
     runtimeArchive(toUtf8(JavaInstallService::zipName(u"1.8")), true);
@@ -113,7 +113,7 @@ TEST_F(ServiceDownloadTest, ARuntimeIsDownloadedInstalledAndCheckedWhenNoneIsPre
 
 TEST_F(ServiceDownloadTest, ARuntimeArchiveWithoutItsProgramIsAFailedInstallation) {
     if (!useUpgrader()) {
-        GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
+        GTEST_SKIP() << "the Upgrader program is not built (QK_UI=OFF)";
     }
     JavaInstallService service(&m_context, pcWithoutJava());
     runtimeArchive(toUtf8(JavaInstallService::zipName(u"1.8")), false);
@@ -155,7 +155,7 @@ TEST_F(ServiceDownloadTest, DownloadFailuresCarryTheDriversTextOrTheirOwn) {
 
 TEST_F(ServiceDownloadTest, APackageWithBlanksAndChineseInItsNameArrivesAndInstalls) {
     if (!useUpgrader()) {
-        GTEST_SKIP() << "the Upgrader program is not built (no Qt 6)";
+        GTEST_SKIP() << "the Upgrader program is not built (QK_UI=OFF)";
     }
     const std::string name = "[Forge]1.7.10 服务端";
     qk::test::ZipWriter zip;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The built Upgrader program for the tests that run it, or null where it is
-// not built (no Qt 6): tests/CMakeLists.txt names it to the test binaries
+// not built (QK_UI=OFF): tests/CMakeLists.txt names it to the test binaries
 // that may start it.
 
 namespace qk::test {
