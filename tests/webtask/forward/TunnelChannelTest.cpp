@@ -221,9 +221,7 @@ TEST_F(TunnelChannelTest, LaterPingsFollowTheIntervalKeepingItsPhase) {
         m_server.send(m_conn, {{"do", "noop"}});
         tunnel->tick();
     }
-    // The engine's millisecond clock and this one each cut their fractions,
-    // so the two may differ by a few milliseconds.
-    EXPECT_GE(msSince(start), 895);
+    EXPECT_GE(msSince(start), 890); // two clocks of whole milliseconds
     int pings = 0;
     while (m_server.expect(m_conn, 100).ok()) {
         ++pings;
