@@ -1,7 +1,5 @@
 #include "ui/app/MainWindow.h"
 
-#include <cstdlib>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,7 +29,6 @@
 #include "ui/tunnel/LoginDialog.h"
 #include "ui/tunnel/TunnelForm.h"
 #include "ui_MainWindow.h"
-#include "webtask/util/StartLocation.h"
 #include "webtask/util/Version.h"
 
 using qk::core::String;
@@ -49,7 +46,7 @@ QString programCaption() {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent, const webtask::Paths& paths, const String& programPath)
+MainWindow::MainWindow(QWidget* parent, const webtask::Paths& paths)
     : QMainWindow(parent), ui(new Ui::MainWindow), m_wasMinimized(false), m_client(this, paths),
       m_launcher(String()), m_ticking(true), m_firstTickDone(false), m_loggedIn(false),
       m_userRefreshTimer(USER_REFRESH_MS), m_broadcastTimer(BROADCAST_MS), m_menu(new QMenu(this)),
@@ -62,8 +59,6 @@ MainWindow::MainWindow(QWidget* parent, const webtask::Paths& paths, const Strin
     m_styleSheet = fromQString(styleSheet());
     ui->btnUpgrade->setText(programCaption());
     _buildMenu();
-
-    _checkStartLocation(programPath);
 
     m_tickTimer = startTimer(TICK_MS);
     m_ticking = false;
@@ -116,14 +111,6 @@ void MainWindow::_buildMenu() {
             m_actLogin = action;
         }
     }
-}
-
-void MainWindow::_checkStartLocation(const String& programPath) {
-    if (!webtask::StartLocation::isTemporary(programPath, webtask::StartLocation::tempDirVariable())) {
-        return;
-    }
-    MessageDialog(this).information(QStringLiteral("提示"), QStringLiteral("提示：请先解压全部文件再运行。"));
-    std::exit(0);
 }
 
 void MainWindow::log(const String& text) {

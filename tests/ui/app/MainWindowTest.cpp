@@ -64,7 +64,7 @@ protected:
 
     MainWindow& window() {
         if (!m_window) {
-            m_window = std::make_unique<MainWindow>(nullptr, *m_paths, Access::PROGRAM_PATH);
+            m_window = std::make_unique<MainWindow>(nullptr, *m_paths);
         }
         return *m_window;
     }
@@ -674,24 +674,6 @@ TEST_F(MainWindowTest, LogWritesANoticeToTheConsolePage) {
     auto* screen = window().findChild<QPlainTextEdit*>(QStringLiteral("editConsoleScreen"));
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->toPlainText().contains(QStringLiteral("[控制台] 本地端口：25565")));
-}
-
-// Started from a temporary folder: the message, then exit code 0.
-TEST_F(MainWindowTest, StartFromATemporaryFolderEndsWithCodeZero) {
-    EXPECT_EXIT(
-        {
-            ModalDriver driver([](QWidget* dialog) {
-                if (dialog->findChild<QLabel*>(QStringLiteral("labelInfo"))->text() ==
-                    QStringLiteral("提示：请先解压全部文件再运行。")) {
-                    dialog->close();
-                }
-            });
-            Access::checkStartLocation(window(), String(u"/home/u/Downloads/TEMP/zolv/ZOLV"));
-            std::exit(3);
-        },
-        ::testing::ExitedWithCode(0), "");
-    // A normal place goes on.
-    Access::checkStartLocation(window(), String(u"/home/u/Games/.zolv/ZOLV"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The program entry as its users meet it: copies of the built program, started
-// as separate processes.
+// as separate processes, and the window's start inside this process.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,12 +16,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "core/File.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
+#include "tests/ui/common/support/UiTestSupport.h"
 #include "tests/ui/logic/support/FileMode.h"
+#include "tests/webtask/support/SandboxPaths.h"
+#include "ui/app/MainWindow.h"
+#include "ui/app/ProgramEntry.h"
 #include "util/Properties.h"
 #include "webtask/service/Client.h"
 #include "webtask/util/Paths.h"
@@ -64,8 +73,6 @@ protected:
     void SetUp() override {
         m_app = m_sandbox.file("game/.zolv");
         std::filesystem::create_directories(m_app);
-        std::filesystem::copy_file(QK_ZOLV_PROGRAM, m_app + "/ZOLV");
-        ::chmod((m_app + "/ZOLV").c_str(), 0755);
         for (const char* folder : {"data", "run", "tmp", "home"}) {
             std::filesystem::create_directories(m_sandbox.file(folder));
         }
@@ -86,6 +93,10 @@ protected:
     }
 
     pid_t start() {
+        if (!std::filesystem::exists(m_app + "/ZOLV")) {
+            std::filesystem::copy_file(QK_ZOLV_PROGRAM, m_app + "/ZOLV");
+            ::chmod((m_app + "/ZOLV").c_str(), 0755);
+        }
         std::vector<std::string> env = {
             "QT_QPA_PLATFORM=offscreen",
             "XDG_DATA_HOME=" + m_sandbox.file("data"),
@@ -135,6 +146,13 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Whether a main window is among the top-level widgets.
+    static bool mainWindowExists() {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](QWidget* w) { return qobject_cast<MainWindow*>(w) != nullptr; });
+    }
+
     std::string m_app;
     std::unique_ptr<webtask::Paths> m_paths;
     std::vector<pid_t> m_children;
@@ -163,6 +181,42 @@ TEST_F(ProgramEntryTest, SecondStartSignalsTheFirstAndExitsTwo) {
     const pid_t third = start();
     EXPECT_TRUE(qk::test::waitFor([&] { return holdsLock(third, *m_paths); }));
     EXPECT_EQ(exitCode(third, std::chrono::milliseconds(500)), -1) << "the third start did not run";
+}
+
+// Started from a temporary folder (an archive opened in place), in any
+// letter case: the message, then 0, and no window was ever built.
+TEST_F(ProgramEntryTest, StartFromATemporaryFolderSaysUnpackFirstAndEndsWithZeroBeforeAnyWindow) {
+    QString caption;
+    QString text;
+    bool windowSeen = true;
+    qk::test::ModalDriver driver([&](QWidget* dialog) {
+        caption = dialog->findChild<QLabel*>(QStringLiteral("labelCaption"))->text();
+        text = dialog->findChild<QLabel*>(QStringLiteral("labelInfo"))->text();
+        windowSeen = mainWindowExists();
+        dialog->close();
+    });
+    EXPECT_EQ(ProgramEntry::runWindow(*m_paths, qk::core::String(u"/home/u/Downloads/TEMP/zolv/ZOLV")), 0);
+    ASSERT_TRUE(driver.fired());
+    EXPECT_EQ(caption, QStringLiteral("提示"));
+    EXPECT_EQ(text, QStringLiteral("提示：请先解压全部文件再运行。"));
+    EXPECT_FALSE(windowSeen);
+    EXPECT_FALSE(mainWindowExists());
+}
+
+// From an installed place the window shows, and the event loop's result is
+// the program's.
+TEST_F(ProgramEntryTest, StartFromAnInstalledPlaceShowsTheWindowAndGivesTheLoopsResult) {
+    ASSERT_TRUE(qk::test::makeSandboxFolders(*m_paths));
+    bool windowShown = false;
+    QTimer::singleShot(0, [&windowShown] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            windowShown = windowShown || (qobject_cast<MainWindow*>(w) != nullptr && w->isVisible());
+        }
+        QCoreApplication::exit(5);
+    });
+    EXPECT_EQ(ProgramEntry::runWindow(*m_paths, qk::core::String(u"/home/u/Games/.zolv/ZOLV")), 5);
+    EXPECT_TRUE(windowShown);
+    EXPECT_FALSE(mainWindowExists());
 }
 
 } // namespace

@@ -54,7 +54,7 @@ protected:
         settings.set(u"java.path", toCoreString(java));
         settings.set(u"java.params.xmx", u"256");
         settings.set(u"jar.path", u"server.jar");
-        m_window = std::make_unique<MainWindow>(nullptr, *m_paths, MainWindowTestAccess::PROGRAM_PATH);
+        m_window = std::make_unique<MainWindow>(nullptr, *m_paths);
         m_window->show();
     }
     template <typename T> T* child(const char* name) { return qk::test::namedChild<T>(m_window.get(), name); }

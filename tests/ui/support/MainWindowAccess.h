@@ -9,12 +9,6 @@
 #include "ui/app/MainWindow.h"
 
 struct MainWindowTestAccess {
-    // Where a window under test takes the program to lie: an installed
-    // place, so that the start-location check lets it be wherever the test
-    // binary was built (a build below /tmp would otherwise end the test with
-    // the check's message).
-    static constexpr char16_t PROGRAM_PATH[] = u"/opt/zolv/.zolv/ZOLV";
-
     // One tick, as the window's timer would give it.
     static void tick(MainWindow& window) {
         QTimerEvent event(window.m_tickTimer);
@@ -28,8 +22,5 @@ struct MainWindowTestAccess {
     static QMenu* menu(MainWindow& window) { return window.m_menu; }
     static const qk::core::Array<webtask::Broadcast>& broadcasts(const MainWindow& window) {
         return window.m_broadcasts;
-    }
-    static void checkStartLocation(MainWindow& window, const qk::core::String& programPath) {
-        window._checkStartLocation(programPath);
     }
 };
