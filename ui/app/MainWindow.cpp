@@ -20,6 +20,7 @@
 #include "ui/common/ShadowFrame.h"
 #include "ui/common/Theme.h"
 #include "ui/console/ConsoleForm.h"
+#include "ui/logic/app/SingleInstance.h"
 #include "ui/logic/app/WebLinks.h"
 #include "ui/logic/settings/SettingValues.h"
 #include "ui/players/PlayerForm.h"
@@ -211,8 +212,8 @@ void MainWindow::_process() {
         m_userRefreshTimer.restart();
         pending(QString(), [this] { _refreshUser(); });
     }
-    if (webtask::Client::hasActivationSignal(m_client.getPaths())) {
-        webtask::Client::setActivationSignal(false, m_client.getPaths());
+    if (SingleInstance::isSignalled(m_client.getPaths())) {
+        SingleInstance::clearSignal(m_client.getPaths());
         QApplication::alert(this, 0);
         showNormal();
         raise();

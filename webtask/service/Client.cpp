@@ -172,16 +172,4 @@ void Client::launchUpgrade() {
                           false);
 }
 
-bool Client::hasActivationSignal(const Paths& where) {
-    return File::exists(where.APP_ACTIVED_FILE);
-}
-
-void Client::setActivationSignal(bool on, const Paths& where) {
-    if (on) {
-        File::write(where.APP_ACTIVED_FILE, Binary(ACTIVATION_SIGNAL));
-    } else {
-        File::remove(where.APP_ACTIVED_FILE);
-    }
-}
-
 } // namespace webtask

@@ -33,6 +33,7 @@
 #include "ui/app/GuiCall.h"
 #include "ui/common/PendingDialog.h"
 #include "ui/console/ConsoleForm.h"
+#include "ui/logic/app/SingleInstance.h"
 #include "util/Properties.h"
 #include "webtask/service/Client.h"
 #include "webtask/util/HostSettings.h"
@@ -351,10 +352,10 @@ TEST_F(MainWindowTest, ActivationSignalBringsTheWindowBack) {
     Access::tick(window());
     window().showMinimized();
     ASSERT_TRUE(qk::test::waitForUi([&] { return window().isMinimized(); }));
-    webtask::Client::setActivationSignal(true, *m_paths);
-    ASSERT_TRUE(webtask::Client::hasActivationSignal(*m_paths));
+    SingleInstance(*m_paths).signalRunningInstance();
+    ASSERT_TRUE(SingleInstance::isSignalled(*m_paths));
     Access::tick(window());
-    EXPECT_FALSE(webtask::Client::hasActivationSignal(*m_paths));
+    EXPECT_FALSE(SingleInstance::isSignalled(*m_paths));
     EXPECT_TRUE(qk::test::waitForUi([&] { return !window().isMinimized(); }));
 }
 

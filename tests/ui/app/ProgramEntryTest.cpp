@@ -30,8 +30,8 @@
 #include "tests/webtask/support/SandboxPaths.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/ProgramEntry.h"
+#include "ui/logic/app/SingleInstance.h"
 #include "util/Properties.h"
-#include "webtask/service/Client.h"
 #include "webtask/util/Paths.h"
 
 extern char** environ;
@@ -171,7 +171,7 @@ TEST_F(ProgramEntryTest, SecondStartSignalsTheFirstAndExitsTwo) {
     EXPECT_EQ(exitCode(start()), 2);
     EXPECT_EQ(qk::test::Sandbox::read(toUtf8(m_paths->APP_ACTIVED_FILE)), "ACTIVED");
     ::kill(first, SIGCONT);
-    EXPECT_TRUE(qk::test::waitFor([&] { return !webtask::Client::hasActivationSignal(*m_paths); }))
+    EXPECT_TRUE(qk::test::waitFor([&] { return !SingleInstance::isSignalled(*m_paths); }))
         << "the first instance did not answer the signal";
 
     // A killed first instance leaves its lock file, which blocks nobody.

@@ -231,26 +231,6 @@ TEST_F(ClientTest, ThePackageIndexGivesOneNamePerLineWithoutItsExtension) {
     Client::parseResourceIndex(Binary("a.zip"), nullptr);
 }
 
-TEST_F(ClientTest, TheActivationSignalIsTheSevenBytesFile) {
-    EXPECT_FALSE(Client::hasActivationSignal(m_paths));
-    Client::setActivationSignal(true, m_paths);
-    EXPECT_TRUE(Client::hasActivationSignal(m_paths));
-    EXPECT_EQ(read(m_paths.APP_ACTIVED_FILE), "ACTIVED");
-    write(m_paths.APP_ACTIVED_FILE, "something longer than seven");
-    Client::setActivationSignal(true, m_paths);
-    EXPECT_EQ(read(m_paths.APP_ACTIVED_FILE), "ACTIVED");
-
-    ASSERT_EQ(::chmod(toUtf8(m_paths.APP_ACTIVED_FILE).c_str(), 0400), 0);
-    Client::setActivationSignal(false, m_paths);
-    EXPECT_FALSE(Client::hasActivationSignal(m_paths));
-    Client::setActivationSignal(false, m_paths);
-    EXPECT_FALSE(Client::hasActivationSignal(m_paths));
-
-    // A folder of that name is no signal.
-    ASSERT_EQ(::mkdir(toUtf8(m_paths.APP_ACTIVED_FILE).c_str(), 0700), 0);
-    EXPECT_FALSE(Client::hasActivationSignal(m_paths));
-}
-
 TEST_F(ClientTest, ResourceServersComeFromTheIndexOnTheResourceServer) {
     m_sandbox.write("www/servers/index.txt", "[生存]原版1.8.zip\r\nb\r\nc.d.zip\r\n");
     qk::test::ResourceStandIn resources(m_sandbox.file("www"));
