@@ -22,7 +22,6 @@
 #include "ui/console/ConsoleForm.h"
 #include "ui/logic/app/SingleInstance.h"
 #include "ui/logic/app/WebLinks.h"
-#include "ui/logic/settings/SettingValues.h"
 #include "ui/players/PlayerForm.h"
 #include "ui/schedules/ScheduleForm.h"
 #include "ui/settings/SettingDialog.h"
@@ -30,13 +29,12 @@
 #include "ui/tunnel/LoginDialog.h"
 #include "ui/tunnel/TunnelForm.h"
 #include "ui_MainWindow.h"
+#include "webtask/util/SettingKeys.h"
 #include "webtask/util/Version.h"
 
 using qk::core::String;
 
 namespace {
-
-const char16_t TUNNEL_DESC_KEY[] = u"tunnel_desc";
 
 // The publish page of the form is never shown.
 constexpr int PUBLISH_TAB = 4;
@@ -196,15 +194,15 @@ void MainWindow::_process() {
             m_client.getApiClient().loadBroadcasts(&m_broadcasts);
         });
         _showBroadcast(false);
-        if (m_client.getAppProperties().get(SettingValues::JAR_PATH_KEY).isEmpty()) {
+        if (m_client.getAppProperties().get(webtask::SettingKeys::JAR_PATH).isEmpty()) {
             VersionInstallDialog dialog(this);
             if (dialog.exec() == QDialog::Accepted) {
-                m_client.getAppProperties().set(SettingValues::JAR_PATH_KEY, dialog.jarPath());
+                m_client.getAppProperties().set(webtask::SettingKeys::JAR_PATH, dialog.jarPath());
             }
         }
         const qk::util::Properties& user = m_client.getUserProperties();
-        if (!user.get(String(LoginDialog::USER_NAME_KEY)).isEmpty() &&
-            !user.get(String(LoginDialog::USER_PWD_KEY)).isEmpty()) {
+        if (!user.get(String(webtask::SettingKeys::USER_NAME)).isEmpty() &&
+            !user.get(String(webtask::SettingKeys::USER_PWD)).isEmpty()) {
             login();
         }
     }
@@ -239,7 +237,8 @@ bool MainWindow::_checkVersion() {
     if (!m_client.loadConfig() && !m_client.loadConfig()) {
         return false;
     }
-    const QString description = toQString(m_client.getConfig().get(String(TUNNEL_DESC_KEY)));
+    const QString description =
+        toQString(m_client.getConfig().get(String(webtask::SettingKeys::TUNNEL_DESC)));
     if (!description.isEmpty()) {
         GuiCall::run([this, &description] { ui->tabTunnel->setTunnelDesc(description); });
     }
@@ -385,7 +384,7 @@ void MainWindow::_on_actLogin_triggered() {
     }
     m_client.getApiClient().logout();
     // The remembered password is forgotten; the name stays.
-    m_client.getUserProperties().set(String(LoginDialog::USER_PWD_KEY), String());
+    m_client.getUserProperties().set(String(webtask::SettingKeys::USER_PWD), String());
 }
 
 void MainWindow::_on_actSetting_triggered() {

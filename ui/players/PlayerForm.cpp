@@ -19,7 +19,6 @@
 #include "ui/logic/players/PlayerRoster.h"
 #include "ui/logic/players/PlayerRow.h"
 #include "ui/logic/players/RelayedAddress.h"
-#include "ui/logic/settings/SettingValues.h"
 #include "ui/players/BlackDialog.h"
 #include "ui_PlayerForm.h"
 #include "util/Properties.h"
@@ -28,6 +27,7 @@
 #include "webtask/task/GameForward.h"
 #include "webtask/util/IpLib.h"
 #include "webtask/util/Paths.h"
+#include "webtask/util/SettingKeys.h"
 
 using qk::core::String;
 
@@ -114,7 +114,7 @@ void PlayerForm::onPlayerJoin(const String& name, const String& address) {
     }
     const PlayerRoster::Arrival arrival = m_roster->arrive(name, ipText);
     _tell(name, PlayerGreeting::welcome(name));
-    if (!arrival.isNew && _setting(SettingValues::SHOW_LAST_ENTER_KEY)) {
+    if (!arrival.isNew && _setting(webtask::SettingKeys::SHOW_LAST_ENTER)) {
         const qk::core::Strings lines = PlayerGreeting::lastSession(arrival.before, *m_ipLib);
         for (int i = 0; i < lines.count(); ++i) {
             _tell(name, lines[i]);
@@ -166,7 +166,7 @@ String PlayerForm::selectedIp() const {
 }
 
 bool PlayerForm::enforceBan(const String& name, const String& ipText) {
-    if (!_setting(SettingValues::BAN_ENABLED_KEY)) {
+    if (!_setting(webtask::SettingKeys::BAN_ENABLED)) {
         return false;
     }
     const String reason = m_bans->kickReason(name, ipText);
@@ -206,7 +206,7 @@ void PlayerForm::on_tabPlayer_customContextMenuRequested(const QPoint& pos) {
     // banned only as it stands.
     actBanIpAB->setVisible(qk::net::IpAddress::isValid(ip));
     actBanIpAB->setText(QStringLiteral("封禁: ") + toQString(BanList::ipRange(ip)));
-    const bool enabled = _setting(SettingValues::BAN_ENABLED_KEY);
+    const bool enabled = _setting(webtask::SettingKeys::BAN_ENABLED);
     actBanEnabled->setText(enabled ? QStringLiteral("停用封禁功能") : QStringLiteral("启用封禁功能"));
     actBanName->setEnabled(enabled);
     actBanIp->setEnabled(enabled);
@@ -259,8 +259,8 @@ void PlayerForm::_ban(const String& value, const QString& title, const QString& 
 }
 
 void PlayerForm::_on_actBanEnabled_triggered() {
-    const bool old = _setting(SettingValues::BAN_ENABLED_KEY);
-    m_mainWindow->client().getAppProperties().set(SettingValues::BAN_ENABLED_KEY,
+    const bool old = _setting(webtask::SettingKeys::BAN_ENABLED);
+    m_mainWindow->client().getAppProperties().set(webtask::SettingKeys::BAN_ENABLED,
                                                   qk::core::Boolean(!old).toString());
     _notice(QStringLiteral("封禁功能已") + (old ? QStringLiteral("停用") : QStringLiteral("启用")));
 }

@@ -16,6 +16,7 @@
 #include "webtask/model/ScheduleRepository.h"
 #include "webtask/service/Client.h"
 #include "webtask/service/McServerLauncher.h"
+#include "webtask/util/SettingKeys.h"
 
 using qk::core::String;
 using webtask::Schedule;
@@ -65,7 +66,8 @@ void ScheduleForm::init(IPageHost* mainWindow) {
     m_mainWindow = mainWindow;
     m_repository =
         std::make_unique<webtask::ScheduleRepository>(mainWindow->client().getPaths().SCHEDULES_DIR);
-    ui->checkBoxActiveSchedule->setChecked(mainWindow->client().getAppProperties().get(ENABLED_KEY).toBool());
+    ui->checkBoxActiveSchedule->setChecked(
+        mainWindow->client().getAppProperties().get(webtask::SettingKeys::SCHEDULE_ENABLED).toBool());
     refresh();
 }
 
@@ -169,5 +171,6 @@ void ScheduleForm::on_checkBoxActiveSchedule_stateChanged(int /*state*/) {
         return;
     }
     m_mainWindow->client().getAppProperties().set(
-        ENABLED_KEY, qk::core::Boolean(ui->checkBoxActiveSchedule->isChecked()).toString());
+        webtask::SettingKeys::SCHEDULE_ENABLED,
+        qk::core::Boolean(ui->checkBoxActiveSchedule->isChecked()).toString());
 }

@@ -17,6 +17,7 @@
 #include "webtask/service/Client.h"
 #include "webtask/service/McServerInstallService.h"
 #include "webtask/util/HostSettings.h"
+#include "webtask/util/SettingKeys.h"
 
 SettingDialog::SettingDialog(IPageHost* host)
     : FramelessDialog(host != nullptr ? host->hostWindow() : nullptr), ui(new Ui::SettingDialog),
@@ -106,7 +107,7 @@ void SettingDialog::on_btnChangeJar_clicked() {
         return;
     }
     ui->lineEditJar->setText(toQString(dialog.jarPath()));
-    if (!m_mainWindow->client().getAppProperties().set(SettingValues::JAR_PATH_KEY, dialog.jarPath())) {
+    if (!m_mainWindow->client().getAppProperties().set(webtask::SettingKeys::JAR_PATH, dialog.jarPath())) {
         _warnNotStored();
     }
 }
@@ -138,7 +139,7 @@ void SettingDialog::on_btnReInstall_clicked() {
         return;
     }
     ui->lineEditJar->clear();
-    m_mainWindow->client().getAppProperties().set(SettingValues::JAR_PATH_KEY, qk::core::String());
+    m_mainWindow->client().getAppProperties().set(webtask::SettingKeys::JAR_PATH, qk::core::String());
     _notice(QStringLiteral("全部数据已清除！"));
     on_btnChangeJar_clicked();
 }

@@ -14,6 +14,7 @@
 #include "webtask/service/Client.h"
 #include "webtask/util/DataProtection.h"
 #include "webtask/util/RememberedPassword.h"
+#include "webtask/util/SettingKeys.h"
 
 using qk::core::String;
 using webtask::RememberedPassword;
@@ -35,14 +36,15 @@ LoginDialog::LoginDialog(IPageHost* host)
 
     webtask::Client& client = m_mainWindow->client();
     qk::util::Properties& user = client.getUserProperties();
-    ui->editUser->setText(toQString(user.get(String(USER_NAME_KEY))));
+    ui->editUser->setText(toQString(user.get(String(webtask::SettingKeys::USER_NAME))));
     const webtask::DataProtection protection = protectionOf(client);
     const RememberedPassword::Reading reading =
-        RememberedPassword::read(user.get(String(USER_PWD_KEY)), protection);
+        RememberedPassword::read(user.get(String(webtask::SettingKeys::USER_PWD)), protection);
     ui->editPwd->setText(toQString(reading.password));
     if (reading.rewrite) {
         // An older version stored it readable: from now on it is protected.
-        user.set(String(USER_PWD_KEY), RememberedPassword::store(reading.password, protection));
+        user.set(String(webtask::SettingKeys::USER_PWD),
+                 RememberedPassword::store(reading.password, protection));
     }
     if (!ui->editUser->text().isEmpty() && !ui->editPwd->text().isEmpty()) {
         // As soon as the caller's exec loop runs, without a click; not once
@@ -87,8 +89,8 @@ void LoginDialog::on_btnLogin_clicked() {
     qk::util::Properties& user = client.getUserProperties();
     // The password only with its name: a name the settings file refuses
     // would leave the old name beside the new password.
-    if (user.set(String(USER_NAME_KEY), fromQString(name))) {
-        user.set(String(USER_PWD_KEY),
+    if (user.set(String(webtask::SettingKeys::USER_NAME), fromQString(name))) {
+        user.set(String(webtask::SettingKeys::USER_PWD),
                  RememberedPassword::store(fromQString(password), protectionOf(client)));
     }
     accept();

@@ -17,11 +17,6 @@ class LoginDialog : public FramelessDialog {
     Q_OBJECT
 
 public:
-    // The remembered account in the user settings; the password as
-    // RememberedPassword stores it.
-    static constexpr char16_t USER_NAME_KEY[] = u"user.name";
-    static constexpr char16_t USER_PWD_KEY[] = u"user.pwd";
-
     explicit LoginDialog(IPageHost* host);
     ~LoginDialog() override;
 

@@ -23,14 +23,6 @@ namespace webtask {
 // configuration.
 class Client : public IContext {
 public:
-    static constexpr char16_t CLIENT_SIGN_KEY[] = u"client.sign";
-    static constexpr char16_t JAVA_PATH_KEY[] = u"java.path";
-    static constexpr char16_t JAVA_PARAMS_KEY[] = u"java.params";
-    static constexpr char16_t NEW_VERSION_KEY[] = u"new_version";
-    static constexpr char16_t MIN_VERSION_KEY[] = u"min_version";
-    static constexpr char16_t RC_SERVERS_URL_KEY[] = u"rc_servers_url";
-    static constexpr char16_t UPGRADE_URL_KEY[] = u"upgrade_url";
-
     // Loads the configuration, program and user settings (in that order),
     // builds the web-API client on API_URL, creates the client sign on the
     // first start and hands it to the web-API client, empties a java.path
