@@ -200,9 +200,7 @@ void MainWindow::_process() {
                 m_client.getAppProperties().set(webtask::SettingKeys::JAR_PATH, dialog.jarPath());
             }
         }
-        const qk::util::Properties& user = m_client.getUserProperties();
-        if (!user.get(String(webtask::SettingKeys::USER_NAME)).isEmpty() &&
-            !user.get(String(webtask::SettingKeys::USER_PWD)).isEmpty()) {
+        if (m_client.rememberedAccount().isComplete()) {
             login();
         }
     }
@@ -383,8 +381,7 @@ void MainWindow::_on_actLogin_triggered() {
         return;
     }
     m_client.getApiClient().logout();
-    // The remembered password is forgotten; the name stays.
-    m_client.getUserProperties().set(String(webtask::SettingKeys::USER_PWD), String());
+    m_client.rememberedAccount().forgetPassword();
 }
 
 void MainWindow::_on_actSetting_triggered() {

@@ -85,6 +85,10 @@ ApiClient& Client::getApiClient() {
     return m_apiClient;
 }
 
+RememberedAccount Client::rememberedAccount() {
+    return RememberedAccount(&m_userProperties, m_paths);
+}
+
 bool Client::loadConfig(String* error) {
     Dictionary<String> fetched;
     if (!m_apiClient.loadConfig(&fetched)) {

@@ -7,6 +7,7 @@
 #include "webtask/service/ApiClient.h"
 #include "webtask/service/IContext.h"
 #include "webtask/util/Paths.h"
+#include "webtask/util/RememberedAccount.h"
 
 namespace webtask {
 
@@ -39,6 +40,8 @@ public:
     qk::util::Properties& getAppProperties() override;
     qk::util::Properties& getUserProperties() override;
     ApiClient& getApiClient() override;
+    // The account the login dialog remembers in the user settings.
+    RememberedAccount rememberedAccount();
 
     // Fetches the server-provided configuration and writes it over
     // CONFIG_FILE in key order with nothing between the entries, then reads

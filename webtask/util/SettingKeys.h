@@ -30,8 +30,7 @@ struct SettingKeys {
 
     // The user settings, USER_PROPERTIES_FILE in the home folder.
     static constexpr char16_t CLIENT_SIGN[] = u"client.sign";
-    // The remembered account: the name as typed, the password as
-    // RememberedPassword keeps it.
+    // The remembered account (RememberedAccount).
     static constexpr char16_t USER_NAME[] = u"user.name";
     static constexpr char16_t USER_PWD[] = u"user.pwd";
 
