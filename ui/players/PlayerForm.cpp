@@ -13,6 +13,7 @@
 #include "ui/common/TableCells.h"
 #include "ui/logic/app/ListenerHub.h"
 #include "ui/logic/common/ServerCommand.h"
+#include "ui/logic/console/ConsoleText.h"
 #include "ui/logic/players/BanRules.h"
 #include "ui/logic/players/PlayerGreeting.h"
 #include "ui/logic/players/PlayerLine.h"
@@ -83,7 +84,11 @@ void PlayerForm::init(IPageHost* mainWindow) {
     ListenerHub& listeners = mainWindow->listeners();
     listeners.onOutputLine.append([this](const String& line) { parseOutputLine(line); });
     listeners.onServerStopped.append([this] { _onServerStopped(); });
-    m_roster->load();
+    qk::core::Array<String> skipped;
+    m_roster->load(&skipped);
+    for (const String& file : skipped) {
+        mainWindow->log(ConsoleText::skippedRecord(file));
+    }
     refreshTable();
 }
 

@@ -10,6 +10,7 @@
 #include "ui/common/QtText.h"
 #include "ui/common/TableCells.h"
 #include "ui/logic/common/FormatDuration.h"
+#include "ui/logic/console/ConsoleText.h"
 #include "ui/logic/schedules/ScheduleEdits.h"
 #include "ui/schedules/ScheduleEditDialog.h"
 #include "ui_ScheduleForm.h"
@@ -86,7 +87,11 @@ void ScheduleForm::tick() {
 void ScheduleForm::refresh() {
     m_schedules.clear();
     if (m_repository != nullptr) {
-        m_repository->loadAll(&m_schedules);
+        qk::core::Array<String> skipped;
+        m_repository->loadAll(&m_schedules, &skipped);
+        for (const String& file : skipped) {
+            m_mainWindow->log(ConsoleText::skippedRecord(file));
+        }
     }
     ui->tabSchedule->setRowCount(0);
     ui->tabSchedule->setRowCount(m_schedules.count());

@@ -130,7 +130,8 @@ TEST_F(PlayerFormTest, FormHasItsNamesColumnsAndTableSettings) {
 }
 
 // Players left online by a crash show offline after the next start, with
-// their play time unchanged; online players come first.
+// their play time unchanged; online players come first. A record that cannot
+// be read is left out and named in the console page.
 TEST_F(PlayerFormTest, InitClosesSessionsLeftOpenAndListsEveryone) {
     Player crashed;
     crashed.name = toCoreString("Crashed");
@@ -145,7 +146,11 @@ TEST_F(PlayerFormTest, InitClosesSessionsLeftOpenAndListsEveryone) {
     old.logout_time = DateTime(1700000100);
     old.online_time = 90000;
     save(old);
+    const std::string broken = toUtf8(m_paths.PLAYERS_DIR) + "/Broken.json";
+    m_sandbox.writeAt(broken, "{\"name\": \"Broken\"}");
     ASSERT_EQ(table()->rowCount(), 2);
+    // The record left out is told in the console page.
+    EXPECT_EQ(m_host->logs(), std::vector<std::string>{"记录文件无法读取，已跳过: " + broken});
     EXPECT_EQ(stored("Crashed").logout_time.seconds(), 1700000000);
     EXPECT_EQ(stored("Crashed").online_time, 3660);
     EXPECT_EQ(row(0), (std::vector<std::string>{"Crashed", "", "10.1.2.3", "局域网", "1小时1分钟"}));
