@@ -25,6 +25,7 @@
 #include "upgrader/UpgraderJob.h"
 #include "upgrader/UpgraderOptions.h"
 #include "upgrader/window/UpgraderWindow.h"
+#include "webtask/util/UpgraderCommand.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
     StopWatcher watcher(&job);
     // The update check runs hidden behind the main program's own waiting
     // dialog: no window of ours.
-    if (options.action == u"compare") {
+    if (options.action == webtask::UpgraderCommand::COMPARE_ACTION) {
         const int code = job.run();
         printError(job.snapshot().message);
         return code;
