@@ -36,7 +36,7 @@ public:
     virtual ListenerHub& listeners() = 0;
     // The parent of dialogs and message boxes.
     virtual QWidget* hostWindow() = 0;
-    // The theme colour (#617f48 for the program).
+    // The theme colour (Theme::color() for the program).
     virtual QColor themeColor() const = 0;
 
     // A notice in the console page ("[控制台] " + text).

@@ -21,6 +21,7 @@
 #include "core/platform/ProcessInit.h"
 #include "core/platform/StopSignals.h"
 #include "net/socket/NetworkInit.h"
+#include "ui/common/QtText.h"
 #include "upgrader/ExitCode.h"
 #include "upgrader/UpgraderJob.h"
 #include "upgrader/UpgraderOptions.h"
@@ -44,10 +45,6 @@ void printError(const String& text) {
     }
     const qk::core::Binary bytes = text.toBinary();
     std::fprintf(stderr, "Upgrader: %s\n", bytes.data());
-}
-
-QString toQString(const String& text) {
-    return QString::fromUtf16(text.data(), text.length());
 }
 
 int lingerMs() {

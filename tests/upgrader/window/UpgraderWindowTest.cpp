@@ -192,6 +192,23 @@ TEST_F(UpgraderWindowTest, ShowsEveryFileAndTheOverallProgress) {
     EXPECT_EQ(named<QPushButton>(window, "cancel")[0]->text().toStdString(), "取消");
 }
 
+// Names and texts show unit for unit: a leading U+FEFF (a name may well
+// begin with one) is no byte-order mark to drop.
+TEST_F(UpgraderWindowTest, TextsShowUnitForUnit) {
+    FakeJob job;
+    JobSnapshot snapshot = threeFiles();
+    snapshot.files[0].label = qk::core::String(u"\uFEFFa.zip");
+    snapshot.stage = qk::core::String(u"\uFEFF正在下载…");
+    job.set(snapshot);
+    UpgraderWindow window(&job, QStringLiteral("下载服务端"), QStringLiteral("#617f48"));
+    window.refresh();
+    const auto names = named<QLabel>(window, "fileName");
+    ASSERT_FALSE(names.empty());
+    const QString mark(QChar(0xFEFF));
+    EXPECT_EQ(names[0]->text(), mark + QStringLiteral("a.zip"));
+    EXPECT_EQ(named<QLabel>(window, "stage")[0]->text(), mark + QStringLiteral("正在下载…"));
+}
+
 TEST_F(UpgraderWindowTest, CancelButtonAndClosingAskTheJobToStop) {
     FakeJob job;
     job.set(threeFiles());
