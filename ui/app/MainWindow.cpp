@@ -40,7 +40,7 @@ namespace {
 constexpr int PUBLISH_TAB = 4;
 
 QString programCaption() {
-    return QStringLiteral("Quorvik ") + toQString(String(webtask::Version::CURRENT));
+    return QStringLiteral("Quorvik ") + toQString(webtask::Version::current());
 }
 
 } // namespace
@@ -404,8 +404,7 @@ void MainWindow::_on_actHelp_triggered() {
 void MainWindow::_on_actAbout_triggered() {
     MessageDialog(this).information(QStringLiteral("关于本软件"),
                                     _siteLink(QStringLiteral("我的世界Quorvik")) +
-                                        QStringLiteral("<br>版本 v") +
-                                        toQString(String(webtask::Version::CURRENT)),
+                                        QStringLiteral("<br>版本 v") + toQString(webtask::Version::current()),
                                     Qt::RichText);
 }
 

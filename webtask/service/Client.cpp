@@ -123,7 +123,7 @@ String Client::withoutHeapOptions(const String& params) {
 }
 
 bool Client::_isAbove(const char16_t* configKey) {
-    return Version::isAbove(m_config.get(String(configKey)), String(Version::CURRENT));
+    return Version::isAbove(m_config.get(String(configKey)), Version::current());
 }
 
 bool Client::hasNewVersion() {

@@ -30,13 +30,16 @@
 #include "tests/webtask/support/ApiStandIn.h"
 #include "tests/webtask/support/FakeJava.h"
 #include "tests/webtask/support/SandboxPaths.h"
+#include "tests/webtask/support/VersionCases.h"
 #include "ui/app/GuiCall.h"
 #include "ui/common/PendingDialog.h"
+#include "ui/common/QtText.h"
 #include "ui/console/ConsoleForm.h"
 #include "ui/logic/app/SingleInstance.h"
 #include "util/Properties.h"
 #include "webtask/service/Client.h"
 #include "webtask/util/HostSettings.h"
+#include "webtask/util/Version.h"
 
 namespace {
 
@@ -45,6 +48,9 @@ using qk::test::ModalDriver;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
 using Access = MainWindowTestAccess;
+
+// The program's version as the window shows it.
+const QString VERSION = toQString(webtask::Version::current());
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -126,7 +132,7 @@ TEST_F(MainWindowTest, ConstructionBuildsTheThemedFrame) {
     EXPECT_TRUE(w.styleSheet().contains(QStringLiteral("rgb(117,147,92)")));
     EXPECT_TRUE(w.styleSheet().contains(QStringLiteral("SNOW")));
     EXPECT_EQ(w.client().getThemeColor(), String(u"#617f48"));
-    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik 0.2.2"));
+    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik ") + VERSION);
     EXPECT_EQ(child<QLabel>("labelAccountName")->text(), QStringLiteral("未登录"));
 
     auto* tabs = child<QTabWidget>("tabMain");
@@ -167,7 +173,7 @@ TEST_F(MainWindowTest, FirstTickLoadsConfigurationAndBroadcasts) {
     EXPECT_TRUE(broadcastLine().contains(QStringLiteral(">A</span>")));
     // A broadcast without a colour takes the theme colour.
     EXPECT_TRUE(broadcastLine().contains(QStringLiteral("color:#617f48;")));
-    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik 0.2.2"));
+    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik ") + VERSION);
 
     // Later ticks do not repeat the first-tick work.
     Access::tick(window());
@@ -176,9 +182,10 @@ TEST_F(MainWindowTest, FirstTickLoadsConfigurationAndBroadcasts) {
 }
 
 TEST_F(MainWindowTest, NewerVersionMarksTheUpgradeButton) {
-    m_api.set("config", R"({"new_version":"0.2.10","min_version":"0.2.0"})");
+    m_api.set("config", R"({"new_version":")" + qk::test::laterVersion() + R"(","min_version":"0.2.0"})");
     Access::tick(window());
-    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik 0.2.2 有新版本"));
+    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(),
+              QStringLiteral("Quorvik ") + VERSION + QStringLiteral(" 有新版本"));
 }
 
 TEST_F(MainWindowTest, ConfigurationFailingTwiceLeavesTheRestOut) {
@@ -213,7 +220,7 @@ TEST_F(MainWindowTest, RequiredUpdateAnsweredNoKeepsTheWindow) {
     EXPECT_EQ(text, QStringLiteral("有必要资源更新，需要更新后才能正常使用。\n\n是否立即更新？"));
     EXPECT_TRUE(window().isVisible());
     // A required update is no offer of a newer version.
-    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik 0.2.2"));
+    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik ") + VERSION);
 
     loginDirectly();
     ModalDriver again(answerNo);
@@ -246,7 +253,7 @@ TEST_F(MainWindowTest, BroadcastsRotateEverySixtySecondsAndLinksMoveOn) {
     // QUrl counts "%5F" and "_" as the same URL (an unreserved character).
     EXPECT_EQ(catcher.urls().first(),
               QUrl(QString::fromStdString("http://a.example/x?client_sign=" + toUtf8(sign) +
-                                          "&ref=client%5Fv0.2.2&y=1")));
+                                          "&ref=client%5Fv" + VERSION.toStdString() + "&y=1")));
     Access::tick(window());
     EXPECT_TRUE(broadcastLine().contains(QStringLiteral(">B<")));
     // An empty link does nothing.
@@ -459,10 +466,12 @@ TEST_F(MainWindowTest, MenuOpensSitePagesWithTrackingKeys) {
     const std::string sign = toUtf8(window().client().getApiClient().sign());
     EXPECT_EQ(sign.size(), 32u);
     const std::string site = "http://" + toUtf8(webtask::HostSettings::siteHost());
-    EXPECT_EQ(catcher.urls()[0], QUrl(QString::fromStdString(site + "/entry?client_sign=" + sign +
-                                                             "&ref=client%5Fv0.2.2&target=home")));
-    EXPECT_EQ(catcher.urls()[1], QUrl(QString::fromStdString(site + "/entry?client_sign=" + sign +
-                                                             "&ref=client%5Fv0.2.2&target=help")));
+    EXPECT_EQ(catcher.urls()[0],
+              QUrl(QString::fromStdString(site + "/entry?client_sign=" + sign + "&ref=client%5Fv" +
+                                          VERSION.toStdString() + "&target=home")));
+    EXPECT_EQ(catcher.urls()[1],
+              QUrl(QString::fromStdString(site + "/entry?client_sign=" + sign + "&ref=client%5Fv" +
+                                          VERSION.toStdString() + "&target=help")));
 }
 
 TEST_F(MainWindowTest, AboutShowsTheSiteLinkAndVersion) {
@@ -478,7 +487,8 @@ TEST_F(MainWindowTest, AboutShowsTheSiteLinkAndVersion) {
     ASSERT_TRUE(driver.fired());
     EXPECT_EQ(format, Qt::RichText);
     EXPECT_EQ(text.toStdString(), "<a href='http://" + toUtf8(webtask::HostSettings::siteHost()) +
-                                      "/'><font color=#617f48>我的世界Quorvik</font></a><br>版本 v0.2.2");
+                                      "/'><font color=#617f48>我的世界Quorvik</font></a><br>版本 v" +
+                                      VERSION.toStdString());
 }
 
 // The upgrade button asks the upgrader: its failure and "up to date" are

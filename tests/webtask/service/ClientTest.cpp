@@ -20,6 +20,7 @@
 #include "tests/webtask/support/ResourceStandIn.h"
 #include "tests/webtask/support/SandboxPaths.h"
 #include "tests/webtask/support/TestWindow.h"
+#include "tests/webtask/support/VersionCases.h"
 #include "webtask/util/SettingKeys.h"
 
 namespace {
@@ -157,10 +158,20 @@ TEST_F(ClientTest, VersionChecksCompareTheConfigurationWithThisVersion) {
         bool hasNew;
         bool belowMin;
     };
+    // Set against this version (for 0.2.2: 0.2.10, 1.0, 0.2.3, 0.2.2.1 and
+    // 0.2.1): fields compare as numbers, extra fields are ignored.
+    const std::string current = qk::test::currentVersion();
+    const std::string later = qk::test::laterVersion();
+    const std::string next = qk::test::withLastField(1);
+    const std::string earlier = qk::test::withLastField(-1);
+    const std::string major = qk::test::nextMajorVersion();
     const std::vector<Case> cases = {
-        {"0.2.10", "0.2.2", true, false},     {"0.3", "0.2.3", true, true},
-        {"0.2.2.1", "0.2.2.1", false, false}, {"", "", false, false},
-        {"0.2.2", "0.2.1", false, false},     {"1.0", "1.0", true, true},
+        {later, current, true, false},
+        {major, next, true, true},
+        {current + ".1", current + ".1", false, false},
+        {"", "", false, false},
+        {current, earlier, false, false},
+        {major, major, true, true},
     };
     for (const Case& c : cases) {
         write(m_paths.CONFIG_FILE, "min_version{" + c.minVersion + "}new_version{" + c.newVersion + "}");
