@@ -9,6 +9,7 @@
 #include <QTimerEvent>
 #include <QUrl>
 
+#include "core/lang/Thread.h"
 #include "ui/app/BroadcastLine.h"
 #include "ui/app/GuiCall.h"
 #include "ui/app/TaskPump.h"
@@ -139,6 +140,10 @@ bool MainWindow::executeResult(const QString& text, const std::function<bool()>&
     bool result = false;
     pending(text, [&result, &task] { result = task(); });
     return result;
+}
+
+void MainWindow::showNotice(const QString& text, int ms) {
+    pending(text, [ms] { qk::core::Thread::sleep(ms); });
 }
 
 bool MainWindow::isLoggedIn() {

@@ -58,6 +58,8 @@ public:
     void sendCommand(const qk::core::String& command) override;
     void pending(const QString& text, const std::function<void()>& task) override;
     bool executeResult(const QString& text, const std::function<bool()>& task) override;
+    // A task that only sleeps while pending shows its text.
+    void showNotice(const QString& text, int ms) override;
     bool login() override;
     bool isLoggedIn() override;
     void openUrl(const QString& url) override;

@@ -5,7 +5,6 @@
 #include <QTableWidgetItem>
 
 #include "core/Boolean.h"
-#include "core/lang/Thread.h"
 #include "net/socket/IpAddress.h"
 #include "ui/app/IPageHost.h"
 #include "ui/common/MessageDialog.h"
@@ -31,13 +30,6 @@
 #include "webtask/util/SettingKeys.h"
 
 using qk::core::String;
-
-namespace {
-
-// How long a notice stays.
-constexpr int NOTICE_MS = 1000;
-
-} // namespace
 
 PlayerForm::PlayerForm(QWidget* parent) : QWidget(parent), ui(new Ui::PlayerForm), m_menu(new QMenu(this)) {
     ui->setupUi(this);
@@ -260,21 +252,18 @@ void PlayerForm::_ban(const String& value, const QString& title, const QString& 
     }
     // Already listed, added or not written: the notice shows either way.
     (ipList ? m_bans->ips() : m_bans->names()).add(value);
-    _notice(toQString(value) + QStringLiteral(" 已被封禁"));
+    m_mainWindow->showNotice(toQString(value) + QStringLiteral(" 已被封禁"), NOTICE_MS);
 }
 
 void PlayerForm::_on_actBanEnabled_triggered() {
     const bool old = _setting(webtask::SettingKeys::BAN_ENABLED);
     m_mainWindow->client().getAppProperties().set(webtask::SettingKeys::BAN_ENABLED,
                                                   qk::core::Boolean(!old).toString());
-    _notice(QStringLiteral("封禁功能已") + (old ? QStringLiteral("停用") : QStringLiteral("启用")));
+    m_mainWindow->showNotice(
+        QStringLiteral("封禁功能已") + (old ? QStringLiteral("停用") : QStringLiteral("启用")), NOTICE_MS);
 }
 
 void PlayerForm::_on_actOpenBanList_triggered() {
     BlackDialog dialog(m_mainWindow->hostWindow(), m_mainWindow->client().getPaths());
     dialog.exec();
-}
-
-void PlayerForm::_notice(const QString& text) {
-    m_mainWindow->pending(text, [] { qk::core::Thread::sleep(NOTICE_MS); });
 }

@@ -5,7 +5,6 @@
 #include <QUrl>
 
 #include "core/Assert.h"
-#include "core/lang/Thread.h"
 #include "ui/app/IPageHost.h"
 #include "ui/common/MessageDialog.h"
 #include "ui/common/QtText.h"
@@ -125,7 +124,7 @@ void SettingDialog::on_btnClearData_clicked() {
     if (_changeServerFolder(QStringLiteral("游戏服务正在运行，请先停止再进行重置！"),
                             QStringLiteral("确认要重置服务端数据吗？\r\n（仅保留启动核心）"),
                             [](webtask::McServerInstallService& service) { return service.clearData(); })) {
-        _notice(QStringLiteral("服务端数据已重置！"));
+        m_mainWindow->showNotice(QStringLiteral("服务端数据已重置！"), NOTICE_MS);
     }
 }
 
@@ -140,7 +139,7 @@ void SettingDialog::on_btnReInstall_clicked() {
     }
     ui->lineEditJar->clear();
     m_mainWindow->client().getAppProperties().set(webtask::SettingKeys::JAR_PATH, qk::core::String());
-    _notice(QStringLiteral("全部数据已清除！"));
+    m_mainWindow->showNotice(QStringLiteral("全部数据已清除！"), NOTICE_MS);
     on_btnChangeJar_clicked();
 }
 
@@ -156,10 +155,6 @@ bool SettingDialog::_changeServerFolder(const QString& runningText, const QStrin
         return false;
     }
     return true;
-}
-
-void SettingDialog::_notice(const QString& text) {
-    m_mainWindow->pending(text, [] { qk::core::Thread::sleep(NOTICE_MS); });
 }
 
 void SettingDialog::on_btnOpenDir_clicked() {

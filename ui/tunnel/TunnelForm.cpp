@@ -1,8 +1,5 @@
 #include "ui/tunnel/TunnelForm.h"
 
-#include <chrono>
-#include <thread>
-
 #include "core/Array.h"
 #include "core/Integer.h"
 #include "ui/app/IPageHost.h"
@@ -22,13 +19,6 @@
 #include "webtask/util/SettingKeys.h"
 
 using qk::core::String;
-
-namespace {
-
-// How long the copy notice shows.
-constexpr std::chrono::milliseconds COPY_NOTICE(500);
-
-} // namespace
 
 TunnelForm::TunnelForm(QWidget* parent)
     : QWidget(parent), ui(new Ui::TunnelForm), m_forward(ForwardLine::none()),
@@ -203,5 +193,5 @@ void TunnelForm::on_btnLogin_clicked() {
 
 void TunnelForm::on_btnCopyForwardBindAddr_clicked() {
     m_clipboard->setText(fromQString(ui->editForwardBindAddr->text()));
-    m_mainWindow->pending(QStringLiteral("已复制到剪贴板"), [] { std::this_thread::sleep_for(COPY_NOTICE); });
+    m_mainWindow->showNotice(QStringLiteral("已复制到剪贴板"), COPY_NOTICE_MS);
 }

@@ -1,12 +1,15 @@
 #include "ui/app/MainWindow.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QToolButton>
 
 #include <signal.h>
@@ -21,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include "core/File.h"
-#include "core/lang/Thread.h"
 #include "core/platform/Clock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
@@ -52,6 +55,27 @@ using Access = MainWindowTestAccess;
 // The program's version as the window shows it.
 const QString VERSION = toQString(webtask::Version::current());
 
+// The text of every busy panel as it shows, while it lives.
+class PanelWatcher : public QObject {
+public:
+    PanelWatcher() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PanelWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+    const QStringList& texts() const { return m_texts; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* panel = dynamic_cast<PendingDialog*>(watched)) {
+                m_texts << panel->labelInfo()->text();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStringList m_texts;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,6 +88,11 @@ protected:
 
     void setProgramSetting(const char* key, const std::string& value) {
         qk::util::Properties(m_paths->PROPERTIES_FILE).set(toCoreString(key), toCoreString(value));
+    }
+    // The server offers a newer version and accepts nothing older.
+    void requireNextVersion() {
+        const std::string next = qk::test::nextMajorVersion();
+        m_api.set("config", R"({"new_version":")" + next + R"(","min_version":")" + next + R"("})");
     }
     void setUserSetting(const char* key, const std::string& value) {
         qk::util::Properties(m_paths->USER_PROPERTIES_FILE, true).set(toCoreString(key), toCoreString(value));
@@ -202,7 +231,7 @@ TEST_F(MainWindowTest, ConfigurationFailingTwiceLeavesTheRestOut) {
 // A required update answered "否" keeps the window; the question comes
 // again on the next login edge.
 TEST_F(MainWindowTest, RequiredUpdateAnsweredNoKeepsTheWindow) {
-    m_api.set("config", R"({"new_version":"0.3","min_version":"0.3"})");
+    requireNextVersion();
     QString caption;
     QString text;
     auto answerNo = [&](QWidget* dialog) {
@@ -382,8 +411,11 @@ TEST_F(MainWindowTest, PendingShowsThePanelOnlyForTextWhileTimersRun) {
         QString text;
         int panels;
     };
+    // The one-second timer's events as they reach the window, the tick or
+    // not: once one has come during the wait, the tick has had its chance.
+    qk::test::TimerEventCounter ticks(&w, Access::tickTimerId(w));
     for (const Case& c : {Case{QString(), 0}, Case{QStringLiteral("服务端数据已重置！"), 1}}) {
-        int timerRuns = 0;
+        std::atomic<int> timerRuns{0};
         int panelsSeen = -1;
         QString shown;
         QTimer timer;
@@ -396,13 +428,15 @@ TEST_F(MainWindowTest, PendingShowsThePanelOnlyForTextWhileTimersRun) {
         });
         timer.start(20);
         bool ranOffGui = false;
-        w.pending(c.text, [&ranOffGui] {
+        bool sawBoth = false;
+        const int ticksBefore = ticks.count();
+        w.pending(c.text, [&] {
             ranOffGui = !GuiCall::onGuiThread();
-            // Long enough for the one-second tick timer to fire inside.
-            qk::core::Thread::sleep(1200);
+            // Until the probe has run often and the tick timer has fired.
+            sawBoth = qk::test::waitFor([&] { return timerRuns >= 10 && ticks.count() > ticksBefore; });
         });
         EXPECT_TRUE(ranOffGui);
-        EXPECT_GE(timerRuns, 10);
+        EXPECT_TRUE(sawBoth) << "the timers did not run inside the wait";
         EXPECT_EQ(panelsSeen, c.panels) << c.text.toStdString();
         if (c.panels > 0) {
             EXPECT_EQ(shown, c.text);
@@ -414,9 +448,23 @@ TEST_F(MainWindowTest, PendingShowsThePanelOnlyForTextWhileTimersRun) {
     EXPECT_FALSE(w.executeResult(QString(), [] { return false; }));
 }
 
+// A notice is the busy panel with its text for the time given; it goes
+// through pending, so no tick runs inside it either.
+TEST_F(MainWindowTest, ANoticeShowsItsTextInTheBusyPanelForItsTime) {
+    MainWindow& w = window();
+    w.show();
+    PanelWatcher panels;
+    const auto start = std::chrono::steady_clock::now();
+    w.showNotice(QStringLiteral("steve 已被封禁"), 50);
+    // At least its time; a sleep never ends early.
+    EXPECT_GE(qk::test::msSince(start), 50);
+    EXPECT_EQ(panels.texts(), QStringList{QStringLiteral("steve 已被封禁")});
+    EXPECT_TRUE(w.findChildren<PendingDialog*>().isEmpty());
+}
+
 // A tick that arrives while a tick waits in a modal dialog is dropped.
 TEST_F(MainWindowTest, TickInsideAModalStepIsDropped) {
-    m_api.set("config", R"({"new_version":"0.3","min_version":"0.3"})");
+    requireNextVersion();
     int nestedTicks = 0;
     ModalDriver driver([&](QWidget* dialog) {
         EXPECT_TRUE(Access::ticking(window()));

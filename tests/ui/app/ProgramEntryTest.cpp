@@ -2,7 +2,6 @@
 // as separate processes, and the window's start inside this process.
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -136,9 +135,9 @@ protected:
         return pid;
     }
     // The exit code, -1 when it did not end in time or ended by a signal.
-    int exitCode(pid_t pid, std::chrono::milliseconds limit = std::chrono::milliseconds(qk::test::HANG_MS)) {
+    int exitCode(pid_t pid) {
         int status = 0;
-        const bool ended = qk::test::waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+        const bool ended = qk::test::waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
         if (!ended) {
             return -1;
         }
@@ -179,8 +178,10 @@ TEST_F(ProgramEntryTest, SecondStartSignalsTheFirstAndExitsTwo) {
     EXPECT_EQ(exitCode(first), -1);
     EXPECT_TRUE(qk::core::File::exists(m_paths->LOCK_FILE));
     const pid_t third = start();
+    // Holding the lock, it runs as the one instance: a start that took the
+    // stale file for a running instance would have left with 2 instead.
     EXPECT_TRUE(qk::test::waitFor([&] { return holdsLock(third, *m_paths); }));
-    EXPECT_EQ(exitCode(third, std::chrono::milliseconds(500)), -1) << "the third start did not run";
+    EXPECT_EQ(::waitpid(third, nullptr, WNOHANG), 0) << "the third start did not run";
 }
 
 // Started from a temporary folder (an archive opened in place), in any

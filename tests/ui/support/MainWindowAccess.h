@@ -18,6 +18,8 @@ struct MainWindowTestAccess {
     // otherwise meet the first tick's version dialog once a second has gone.
     static void stopTicking(MainWindow& window) { window.killTimer(window.m_tickTimer); }
     static bool firstTickDone(const MainWindow& window) { return window.m_firstTickDone; }
+    // The id of the one-second timer, as its QTimerEvent carries it.
+    static int tickTimerId(const MainWindow& window) { return window.m_tickTimer; }
     static bool ticking(const MainWindow& window) { return window.m_ticking; }
     static QMenu* menu(MainWindow& window) { return window.m_menu; }
     static const qk::core::Array<webtask::Broadcast>& broadcasts(const MainWindow& window) {

@@ -133,12 +133,8 @@ void failOnWarnings() {
 class UpgraderWindowTest : public ::testing::Test {
 protected:
     void TearDown() override { failOnWarnings(); }
-    static void pump(int ms = 0) {
-        const auto start = std::chrono::steady_clock::now();
-        do {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        } while (qk::test::msSince(start) < ms);
-    }
+    // The events that are due now.
+    static void pump() { QApplication::processEvents(QEventLoop::AllEvents, 10); }
 };
 
 TEST_F(UpgraderWindowTest, ThemeColourIsTheDriversOrOurOwn) {
@@ -258,9 +254,14 @@ TEST_F(UpgraderWindowTest, FailureStaysUntilClosedOrTheLingerEnds) {
         job.set(failed);
         UpgraderWindow window(&job, QStringLiteral("下载"), QStringLiteral("#617f48"), 60000);
         window.show();
-        pump(50);
+        // Shown, and after the events that were due then, still there: the
+        // linger is a minute.
+        EXPECT_TRUE(qk::test::waitFor([&] {
+            pump();
+            return labelText(window, "message") == "下载失败：mods.zip（连接服务器失败或超时）";
+        }));
+        pump();
         EXPECT_TRUE(window.isVisible());
-        EXPECT_EQ(labelText(window, "message"), "下载失败：mods.zip（连接服务器失败或超时）");
         QPushButton* button = named<QPushButton>(window, "cancel")[0];
         EXPECT_EQ(button->text().toStdString(), "关闭");
         button->click();

@@ -183,13 +183,15 @@ TEST_F(ClientTest, VersionChecksCompareTheConfigurationWithThisVersion) {
 
 TEST_F(ClientTest, LoadConfigRewritesTheFileInKeyOrderWithoutLineBreaks) {
     write(m_paths.CONFIG_FILE, "stale{1}new_version{0.1}");
-    m_api.set("config", R"({"upgrade_url":"http://u/m.json","new_version":"0.3","b":2,"a":"x y"})");
+    const std::string newer = qk::test::nextMajorVersion();
+    m_api.set("config",
+              R"({"upgrade_url":"http://u/m.json","new_version":")" + newer + R"(","b":2,"a":"x y"})");
     TestClient client(m_paths);
     EXPECT_FALSE(client.hasNewVersion());
     String error(u"untouched");
     ASSERT_TRUE(client.loadConfig(&error));
     EXPECT_EQ(toUtf8(error), "untouched");
-    EXPECT_EQ(read(m_paths.CONFIG_FILE), "a{x y}b{2}new_version{0.3}upgrade_url{http://u/m.json}");
+    EXPECT_EQ(read(m_paths.CONFIG_FILE), "a{x y}b{2}new_version{" + newer + "}upgrade_url{http://u/m.json}");
     EXPECT_TRUE(client.getConfig().get(String(u"stale")).isEmpty());
     EXPECT_EQ(toUtf8(client.getConfig().get(String(webtask::SettingKeys::UPGRADE_URL))), "http://u/m.json");
     EXPECT_TRUE(client.hasNewVersion());
@@ -213,7 +215,8 @@ TEST_F(ClientTest, AFailedFetchLeavesFileAndConfigurationAlone) {
 TEST_F(ClientTest, AnUnwritableConfigFileKeepsTheFetchedValuesAndSaysSo) {
     // A folder where the file should be: the write fails even for root.
     ASSERT_EQ(::mkdir(toUtf8(m_paths.CONFIG_FILE).c_str(), 0755), 0);
-    m_api.set("config", R"({"rc_servers_url":"http://r/servers/","min_version":"0.3"})");
+    m_api.set("config", R"({"rc_servers_url":"http://r/servers/","min_version":")" +
+                            qk::test::nextMajorVersion() + R"("})");
     TestClient client(m_paths);
     String error;
     EXPECT_FALSE(client.loadConfig(&error));
