@@ -5,14 +5,7 @@
 #include <QString>
 
 #include "core/platform/ProcessSpawn.h"
-
-namespace {
-
-QString toQString(const qk::core::String& text) {
-    return QString::fromUtf16(text.data(), text.length());
-}
-
-} // namespace
+#include "ui/common/QtText.h"
 
 std::unique_ptr<QMessageBox> LauncherBox::build(const Launcher::Message& message) {
     auto box = std::make_unique<QMessageBox>(

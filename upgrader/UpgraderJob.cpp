@@ -17,6 +17,7 @@
 #include "upgrader/ParallelDownloader.h"
 #include "upgrader/RangeFetcher.h"
 #include "util/RawHttpClient.h"
+#include "webtask/util/UpgraderCommand.h"
 
 namespace qk::upgrader {
 
@@ -74,11 +75,11 @@ int UpgraderJob::_failWith(int code, const String& message) {
 
 int UpgraderJob::run() {
     int code = ExitCode::BAD_COMMAND_LINE;
-    if (m_options.action == u"compare") {
+    if (m_options.action == webtask::UpgraderCommand::COMPARE_ACTION) {
         code = _compare();
-    } else if (m_options.action == u"upgrade") {
+    } else if (m_options.action == webtask::UpgraderCommand::UPGRADE_ACTION) {
         code = _upgrade();
-    } else if (m_options.action == u"download") {
+    } else if (m_options.action == webtask::UpgraderCommand::DOWNLOAD_ACTION) {
         code = _download();
     }
     if (m_cancelled && code != ExitCode::OK && code != ExitCode::UPDATE_AVAILABLE) {

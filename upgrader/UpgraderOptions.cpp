@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "webtask/util/UpgraderCommand.h"
+
 namespace qk::upgrader {
 
 using core::Array;
 using core::String;
+using webtask::UpgraderCommand;
 
 bool UpgraderOptions::_fail(const String& error) {
     m_error = error;
@@ -32,10 +35,14 @@ String* UpgraderOptions::_textOption(const String& name) {
         String UpgraderOptions::*member;
     };
     static const Option OPTIONS[] = {
-        {u"action", &UpgraderOptions::action},   {u"color", &UpgraderOptions::color},
-        {u"caption", &UpgraderOptions::caption}, {u"url", &UpgraderOptions::url},
-        {u"dir", &UpgraderOptions::dir},         {u"compare", &UpgraderOptions::compare},
-        {u"run", &UpgraderOptions::run},         {u"list-file", &UpgraderOptions::listFile},
+        {UpgraderCommand::ACTION, &UpgraderOptions::action},
+        {UpgraderCommand::COLOR, &UpgraderOptions::color},
+        {UpgraderCommand::CAPTION, &UpgraderOptions::caption},
+        {UpgraderCommand::URL, &UpgraderOptions::url},
+        {UpgraderCommand::DIR, &UpgraderOptions::dir},
+        {UpgraderCommand::COMPARE, &UpgraderOptions::compare},
+        {UpgraderCommand::RUN, &UpgraderOptions::run},
+        {UpgraderCommand::LIST_FILE, &UpgraderOptions::listFile},
     };
     for (const Option& option : OPTIONS) {
         if (name == option.name) {
@@ -56,12 +63,12 @@ bool UpgraderOptions::parse(const Array<String>& arguments) {
         const String value = argument.substring(equals + 1, argument.length());
         if (String* text = _textOption(name)) {
             *text = value;
-        } else if (name == u"thread") {
+        } else if (name == UpgraderCommand::THREAD) {
             if (!_count(name, value, &threads)) {
                 return false;
             }
             threads = std::min(threads, MAX_THREADS);
-        } else if (name == u"retry") {
+        } else if (name == UpgraderCommand::RETRY) {
             if (!_count(name, value, &tries)) {
                 return false;
             }
@@ -69,15 +76,15 @@ bool UpgraderOptions::parse(const Array<String>& arguments) {
             return _fail(u"无法识别的参数：" + argument);
         }
     }
-    if (action == u"compare" || action == u"upgrade") {
+    if (action == UpgraderCommand::COMPARE_ACTION || action == UpgraderCommand::UPGRADE_ACTION) {
         if (url.isEmpty()) {
-            return _fail(u"缺少参数：-url");
+            return _fail(String(u"缺少参数：-") + UpgraderCommand::URL);
         }
         return true;
     }
-    if (action == u"download") {
+    if (action == UpgraderCommand::DOWNLOAD_ACTION) {
         if (listFile.isEmpty()) {
-            return _fail(u"缺少参数：-list-file");
+            return _fail(String(u"缺少参数：-") + UpgraderCommand::LIST_FILE);
         }
         return true;
     }

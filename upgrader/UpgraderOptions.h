@@ -22,7 +22,7 @@ public:
     bool parse(const core::Array<core::String>& arguments);
     const core::String& error() const { return m_error; }
 
-    core::String action; // "compare", "upgrade" or "download"
+    core::String action; // one of webtask::UpgraderCommand's actions
     core::String color;  // the theme colour, "#" and six hex digits; may be empty
     core::String caption;
     core::String url;      // the manifest (compare, upgrade)

@@ -179,9 +179,7 @@ int main(int argc, char** argv) {
             settings.set(u"java.params.xmx", u"256");
             settings.set(u"jar.path", u"server.jar");
         }
-        // An installed place for the start-location check: this build may
-        // lie below /tmp, and the window would end the run with its message.
-        MainWindow window(nullptr, paths, qk::core::String(u"/opt/zolv/.zolv/ZOLV"));
+        MainWindow window(nullptr, paths);
         window.show();
         auto* console = window.findChild<ConsoleForm*>(QStringLiteral("tabConsole"));
 

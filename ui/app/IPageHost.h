@@ -36,7 +36,7 @@ public:
     virtual ListenerHub& listeners() = 0;
     // The parent of dialogs and message boxes.
     virtual QWidget* hostWindow() = 0;
-    // The theme colour (#617f48 for the program).
+    // The theme colour (Theme::color() for the program).
     virtual QColor themeColor() const = 0;
 
     // A notice in the console page ("[控制台] " + text).
@@ -47,6 +47,9 @@ public:
     // without user input; a non-empty text shows the busy panel meanwhile.
     virtual void pending(const QString& text, const std::function<void()>& task) = 0;
     virtual bool executeResult(const QString& text, const std::function<bool()>& task) = 0;
+    // A short notice: the text in the busy panel for ms milliseconds while
+    // events go on without user input; returns when it is over.
+    virtual void showNotice(const QString& text, int ms) = 0;
     // The login dialog when not logged in; true when it was accepted.
     virtual bool login() = 0;
     // The web-API client holds a session.

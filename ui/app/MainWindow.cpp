@@ -1,7 +1,5 @@
 #include "ui/app/MainWindow.h"
 
-#include <cstdlib>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +9,7 @@
 #include <QTimerEvent>
 #include <QUrl>
 
+#include "core/lang/Thread.h"
 #include "ui/app/BroadcastLine.h"
 #include "ui/app/GuiCall.h"
 #include "ui/app/TaskPump.h"
@@ -22,8 +21,8 @@
 #include "ui/common/ShadowFrame.h"
 #include "ui/common/Theme.h"
 #include "ui/console/ConsoleForm.h"
+#include "ui/logic/app/SingleInstance.h"
 #include "ui/logic/app/WebLinks.h"
-#include "ui/logic/settings/SettingValues.h"
 #include "ui/players/PlayerForm.h"
 #include "ui/schedules/ScheduleForm.h"
 #include "ui/settings/SettingDialog.h"
@@ -31,25 +30,23 @@
 #include "ui/tunnel/LoginDialog.h"
 #include "ui/tunnel/TunnelForm.h"
 #include "ui_MainWindow.h"
-#include "webtask/util/StartLocation.h"
+#include "webtask/util/SettingKeys.h"
 #include "webtask/util/Version.h"
 
 using qk::core::String;
 
 namespace {
 
-const char16_t TUNNEL_DESC_KEY[] = u"tunnel_desc";
-
 // The publish page of the form is never shown.
 constexpr int PUBLISH_TAB = 4;
 
 QString programCaption() {
-    return QStringLiteral("Quorvik ") + toQString(String(webtask::Version::CURRENT));
+    return QStringLiteral("Quorvik ") + toQString(webtask::Version::current());
 }
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent, const webtask::Paths& paths, const String& programPath)
+MainWindow::MainWindow(QWidget* parent, const webtask::Paths& paths)
     : QMainWindow(parent), ui(new Ui::MainWindow), m_wasMinimized(false), m_client(this, paths),
       m_launcher(String()), m_ticking(true), m_firstTickDone(false), m_loggedIn(false),
       m_userRefreshTimer(USER_REFRESH_MS), m_broadcastTimer(BROADCAST_MS), m_menu(new QMenu(this)),
@@ -62,8 +59,6 @@ MainWindow::MainWindow(QWidget* parent, const webtask::Paths& paths, const Strin
     m_styleSheet = fromQString(styleSheet());
     ui->btnUpgrade->setText(programCaption());
     _buildMenu();
-
-    _checkStartLocation(programPath);
 
     m_tickTimer = startTimer(TICK_MS);
     m_ticking = false;
@@ -118,14 +113,6 @@ void MainWindow::_buildMenu() {
     }
 }
 
-void MainWindow::_checkStartLocation(const String& programPath) {
-    if (!webtask::StartLocation::isTemporary(programPath, webtask::StartLocation::tempDirVariable())) {
-        return;
-    }
-    MessageDialog(this).information(QStringLiteral("提示"), QStringLiteral("提示：请先解压全部文件再运行。"));
-    std::exit(0);
-}
-
 void MainWindow::log(const String& text) {
     ui->tabConsole->appendConsole(text);
 }
@@ -153,6 +140,10 @@ bool MainWindow::executeResult(const QString& text, const std::function<bool()>&
     bool result = false;
     pending(text, [&result, &task] { result = task(); });
     return result;
+}
+
+void MainWindow::showNotice(const QString& text, int ms) {
+    pending(text, [ms] { qk::core::Thread::sleep(ms); });
 }
 
 bool MainWindow::isLoggedIn() {
@@ -208,15 +199,13 @@ void MainWindow::_process() {
             m_client.getApiClient().loadBroadcasts(&m_broadcasts);
         });
         _showBroadcast(false);
-        if (m_client.getAppProperties().get(SettingValues::JAR_PATH_KEY).isEmpty()) {
+        if (m_client.getAppProperties().get(webtask::SettingKeys::JAR_PATH).isEmpty()) {
             VersionInstallDialog dialog(this);
             if (dialog.exec() == QDialog::Accepted) {
-                m_client.getAppProperties().set(SettingValues::JAR_PATH_KEY, dialog.jarPath());
+                m_client.getAppProperties().set(webtask::SettingKeys::JAR_PATH, dialog.jarPath());
             }
         }
-        const qk::util::Properties& user = m_client.getUserProperties();
-        if (!user.get(String(LoginDialog::USER_NAME_KEY)).isEmpty() &&
-            !user.get(String(LoginDialog::USER_PWD_KEY)).isEmpty()) {
+        if (m_client.rememberedAccount().isComplete()) {
             login();
         }
     }
@@ -224,8 +213,8 @@ void MainWindow::_process() {
         m_userRefreshTimer.restart();
         pending(QString(), [this] { _refreshUser(); });
     }
-    if (webtask::Client::hasActivationSignal(m_client.getPaths())) {
-        webtask::Client::setActivationSignal(false, m_client.getPaths());
+    if (SingleInstance::isSignalled(m_client.getPaths())) {
+        SingleInstance::clearSignal(m_client.getPaths());
         QApplication::alert(this, 0);
         showNormal();
         raise();
@@ -251,7 +240,8 @@ bool MainWindow::_checkVersion() {
     if (!m_client.loadConfig() && !m_client.loadConfig()) {
         return false;
     }
-    const QString description = toQString(m_client.getConfig().get(String(TUNNEL_DESC_KEY)));
+    const QString description =
+        toQString(m_client.getConfig().get(String(webtask::SettingKeys::TUNNEL_DESC)));
     if (!description.isEmpty()) {
         GuiCall::run([this, &description] { ui->tabTunnel->setTunnelDesc(description); });
     }
@@ -396,8 +386,7 @@ void MainWindow::_on_actLogin_triggered() {
         return;
     }
     m_client.getApiClient().logout();
-    // The remembered password is forgotten; the name stays.
-    m_client.getUserProperties().set(String(LoginDialog::USER_PWD_KEY), String());
+    m_client.rememberedAccount().forgetPassword();
 }
 
 void MainWindow::_on_actSetting_triggered() {
@@ -420,8 +409,7 @@ void MainWindow::_on_actHelp_triggered() {
 void MainWindow::_on_actAbout_triggered() {
     MessageDialog(this).information(QStringLiteral("关于本软件"),
                                     _siteLink(QStringLiteral("我的世界Quorvik")) +
-                                        QStringLiteral("<br>版本 v") +
-                                        toQString(String(webtask::Version::CURRENT)),
+                                        QStringLiteral("<br>版本 v") + toQString(webtask::Version::current()),
                                     Qt::RichText);
 }
 

@@ -5,7 +5,6 @@
 
 #include "core/Array.h"
 #include "core/String.h"
-#include "core/System.h"
 #include "core/Timer.h"
 #include "net/URL.h"
 #include "ui/app/IPageHost.h"
@@ -42,12 +41,8 @@ public:
     static constexpr int BROADCAST_MS = 60000;
 
     // paths: where the settings and the home folder lie (a test passes a
-    // sandbox). The constructor ends the process with exit code 0, after a
-    // message, when programPath lies in a temporary folder; a test or tool
-    // that shows the window passes a path of its own, since its binary may
-    // well have been built below /tmp.
-    explicit MainWindow(QWidget* parent, const webtask::Paths& paths = webtask::paths(),
-                        const qk::core::String& programPath = qk::core::System::applicationPath());
+    // sandbox).
+    explicit MainWindow(QWidget* parent, const webtask::Paths& paths = webtask::paths());
     // Logs the account out; then the forward stops and the game server ends
     // with the members that own them.
     ~MainWindow() override;
@@ -63,6 +58,8 @@ public:
     void sendCommand(const qk::core::String& command) override;
     void pending(const QString& text, const std::function<void()>& task) override;
     bool executeResult(const QString& text, const std::function<bool()>& task) override;
+    // A task that only sleeps while pending shows its text.
+    void showNotice(const QString& text, int ms) override;
     bool login() override;
     bool isLoggedIn() override;
     void openUrl(const QString& url) override;
@@ -113,9 +110,6 @@ private:
     // The update check of the upgrade button and menu action, and the
     // upgrade when the user wants it.
     void _upgrade();
-    // The information message and exit code 0 when programPath lies in a
-    // temporary folder.
-    void _checkStartLocation(const qk::core::String& programPath);
     void _buildMenu();
     // "<a href='site root'><font color=theme>text</font></a>".
     QString _siteLink(const QString& text) const;

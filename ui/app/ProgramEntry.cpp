@@ -10,7 +10,9 @@
 #include "core/platform/ProcessInit.h"
 #include "ui/app/FontSubstitutions.h"
 #include "ui/app/MainWindow.h"
+#include "ui/common/MessageDialog.h"
 #include "ui/logic/app/SingleInstance.h"
+#include "webtask/util/StartLocation.h"
 
 using qk::core::Directory;
 using qk::core::Path;
@@ -37,13 +39,22 @@ int ProgramEntry::runApplication(int& argc, char** argv, const webtask::Paths& p
         QApplication app(argc, argv);
         FontSubstitutions::install();
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon_logo.png")));
-        MainWindow window(nullptr, paths);
-        window.show();
-        result = QApplication::exec();
-        // The window goes first (logout, forward, game server), then the
-        // application, then the lock.
+        result = runWindow(paths, qk::core::System::applicationPath());
+        // The window has gone (logout, forward, game server); then the
+        // application goes, then the lock.
     }
     return result;
+}
+
+int ProgramEntry::runWindow(const webtask::Paths& paths, const String& programPath) {
+    if (webtask::StartLocation::isTemporary(programPath, webtask::StartLocation::tempDirVariable())) {
+        MessageDialog(nullptr).information(QStringLiteral("提示"),
+                                           QStringLiteral("提示：请先解压全部文件再运行。"));
+        return 0;
+    }
+    MainWindow window(nullptr, paths);
+    window.show();
+    return QApplication::exec();
 }
 
 void ProgramEntry::migrateOldFolders(const webtask::Paths& paths) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/String.h"
 #include "webtask/util/Paths.h"
 
 // The program's start and end. main.cpp calls programMain; the steps are
@@ -16,6 +17,11 @@ public:
     // until its event loop ends; the loop's result, or ALREADY_RUNNING after
     // the running instance was asked to come to the front.
     static int runApplication(int& argc, char** argv, const webtask::Paths& paths);
+    // With the Qt application running: the main window until the event
+    // loop ends, and the loop's result. A program that lies in a temporary
+    // folder (an archive opened in place) is told to unpack first and gives
+    // 0 without a window being built.
+    static int runWindow(const webtask::Paths& paths, const qk::core::String& programPath);
     // Older versions kept the home folder among all users' data and the Java
     // runtimes inside the home folder; each moves when its target is free.
     // Failures are ignored.

@@ -8,12 +8,15 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include "ui/common/Theme.h"
+
 namespace {
 
-// The window theme and the neutral tones of the light page sheet.
-const QColor THEME(97, 127, 72);
-const QColor THEME_DARK(77, 107, 52);
-const QColor THEME_LIGHT(117, 147, 92);
+// The window theme with its two shades, and the neutral tones of the light
+// page sheet.
+const QColor THEME = Theme::color();
+const QColor THEME_DARK = Theme::shade(THEME, -Theme::SHADE_STEP);
+const QColor THEME_LIGHT = Theme::shade(THEME, Theme::SHADE_STEP);
 const QColor GLYPH_GREY(138, 138, 138);
 
 // Both frame pictures are 22 x 22 and are cut into nine pieces at 7 px (the

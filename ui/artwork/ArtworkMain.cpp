@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "ui/artwork/Artwork.h"
+#include "ui/common/Theme.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool writeSheet(const QString& path) {
         }
         const int x = (index % perRow) * CELL + SHEET_GAP;
         const int y = (index / perRow) * 2 * CELL;
-        painter.fillRect(x - SHEET_GAP / 2, y, CELL, CELL, QColor(97, 127, 72));
+        painter.fillRect(x - SHEET_GAP / 2, y, CELL, CELL, Theme::color());
         const QImage big = picture.scaled(picture.size() * SHEET_SCALE);
         painter.drawImage(QPoint(x, y + SHEET_GAP / 2), big);
         painter.drawImage(QPoint(x, y + CELL + SHEET_GAP / 2), big);

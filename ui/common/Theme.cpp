@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int SHADE_STEP = 20;
-
-} // namespace
-
 QColor Theme::color() {
     return QColor(97, 127, 72);
 }
@@ -20,8 +14,14 @@ QString Theme::apply(const QString& sheet, const QColor& color) {
     return themed;
 }
 
+QColor Theme::shade(const QColor& color, int delta) {
+    auto component = [delta](int value) { return std::clamp(value + delta, 0, 255); };
+    return QColor(component(color.red()), component(color.green()), component(color.blue()));
+}
+
 QString Theme::rgbText(const QColor& color, int delta) {
-    auto component = [delta](int value) { return QString::number(std::clamp(value + delta, 0, 255)); };
-    return QStringLiteral("rgb(") + component(color.red()) + QLatin1Char(',') + component(color.green()) +
-           QLatin1Char(',') + component(color.blue()) + QLatin1Char(')');
+    const QColor shaded = shade(color, delta);
+    return QStringLiteral("rgb(") + QString::number(shaded.red()) + QLatin1Char(',') +
+           QString::number(shaded.green()) + QLatin1Char(',') + QString::number(shaded.blue()) +
+           QLatin1Char(')');
 }

@@ -18,7 +18,6 @@
 #include "ui/logic/console/ConsolePump.h"
 #include "ui/logic/console/ConsoleText.h"
 #include "ui/logic/console/ServerLogFiles.h"
-#include "ui/logic/settings/SettingValues.h"
 #include "ui/settings/SettingDialog.h"
 #include "ui_ConsoleForm.h"
 #include "util/Properties.h"
@@ -26,6 +25,7 @@
 #include "webtask/service/McServerLaunchService.h"
 #include "webtask/service/McServerLauncher.h"
 #include "webtask/util/Paths.h"
+#include "webtask/util/SettingKeys.h"
 
 using qk::core::String;
 
@@ -88,7 +88,7 @@ bool ConsoleForm::launcherStart() {
 bool ConsoleForm::_start(bool byUser) {
     webtask::Client& client = m_mainWindow->client();
     // An automatic restart keeps the logs: they tell why the server ended.
-    if (byUser && _setting(SettingValues::CLEAR_LOG_KEY)) {
+    if (byUser && _setting(webtask::SettingKeys::CLEAR_LOG)) {
         ServerLogFiles::removeAll(client.getPaths().SERVER_DIR);
     }
     if (byUser) {
@@ -175,7 +175,7 @@ void ConsoleForm::tick() {
             // sessions still open close as after a requested stop, before a
             // restart can let anyone in again.
             m_mainWindow->listeners().fireServerStopped();
-            if (_setting(SettingValues::RESTART_ON_ERROR_KEY)) {
+            if (_setting(webtask::SettingKeys::RESTART_ON_ERROR)) {
                 if (m_autoRestart.onEnd()) {
                     _start(false);
                 } else {

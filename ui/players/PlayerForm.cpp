@@ -5,7 +5,6 @@
 #include <QTableWidgetItem>
 
 #include "core/Boolean.h"
-#include "core/lang/Thread.h"
 #include "net/socket/IpAddress.h"
 #include "ui/app/IPageHost.h"
 #include "ui/common/MessageDialog.h"
@@ -13,13 +12,13 @@
 #include "ui/common/TableCells.h"
 #include "ui/logic/app/ListenerHub.h"
 #include "ui/logic/common/ServerCommand.h"
+#include "ui/logic/console/ConsoleText.h"
 #include "ui/logic/players/BanRules.h"
 #include "ui/logic/players/PlayerGreeting.h"
 #include "ui/logic/players/PlayerLine.h"
 #include "ui/logic/players/PlayerRoster.h"
 #include "ui/logic/players/PlayerRow.h"
 #include "ui/logic/players/RelayedAddress.h"
-#include "ui/logic/settings/SettingValues.h"
 #include "ui/players/BlackDialog.h"
 #include "ui_PlayerForm.h"
 #include "util/Properties.h"
@@ -28,15 +27,9 @@
 #include "webtask/task/GameForward.h"
 #include "webtask/util/IpLib.h"
 #include "webtask/util/Paths.h"
+#include "webtask/util/SettingKeys.h"
 
 using qk::core::String;
-
-namespace {
-
-// How long a notice stays.
-constexpr int NOTICE_MS = 1000;
-
-} // namespace
 
 PlayerForm::PlayerForm(QWidget* parent) : QWidget(parent), ui(new Ui::PlayerForm), m_menu(new QMenu(this)) {
     ui->setupUi(this);
@@ -83,7 +76,11 @@ void PlayerForm::init(IPageHost* mainWindow) {
     ListenerHub& listeners = mainWindow->listeners();
     listeners.onOutputLine.append([this](const String& line) { parseOutputLine(line); });
     listeners.onServerStopped.append([this] { _onServerStopped(); });
-    m_roster->load();
+    qk::core::Array<String> skipped;
+    m_roster->load(&skipped);
+    for (const String& file : skipped) {
+        mainWindow->log(ConsoleText::skippedRecord(file));
+    }
     refreshTable();
 }
 
@@ -114,7 +111,7 @@ void PlayerForm::onPlayerJoin(const String& name, const String& address) {
     }
     const PlayerRoster::Arrival arrival = m_roster->arrive(name, ipText);
     _tell(name, PlayerGreeting::welcome(name));
-    if (!arrival.isNew && _setting(SettingValues::SHOW_LAST_ENTER_KEY)) {
+    if (!arrival.isNew && _setting(webtask::SettingKeys::SHOW_LAST_ENTER)) {
         const qk::core::Strings lines = PlayerGreeting::lastSession(arrival.before, *m_ipLib);
         for (int i = 0; i < lines.count(); ++i) {
             _tell(name, lines[i]);
@@ -166,7 +163,7 @@ String PlayerForm::selectedIp() const {
 }
 
 bool PlayerForm::enforceBan(const String& name, const String& ipText) {
-    if (!_setting(SettingValues::BAN_ENABLED_KEY)) {
+    if (!_setting(webtask::SettingKeys::BAN_ENABLED)) {
         return false;
     }
     const String reason = m_bans->kickReason(name, ipText);
@@ -206,7 +203,7 @@ void PlayerForm::on_tabPlayer_customContextMenuRequested(const QPoint& pos) {
     // banned only as it stands.
     m_actBanIpAB->setVisible(qk::net::IpAddress::isValid(ip));
     m_actBanIpAB->setText(QStringLiteral("封禁: ") + toQString(BanList::ipRange(ip)));
-    const bool enabled = _setting(SettingValues::BAN_ENABLED_KEY);
+    const bool enabled = _setting(webtask::SettingKeys::BAN_ENABLED);
     m_actBanEnabled->setText(enabled ? QStringLiteral("停用封禁功能") : QStringLiteral("启用封禁功能"));
     m_actBanName->setEnabled(enabled);
     m_actBanIp->setEnabled(enabled);
@@ -255,21 +252,18 @@ void PlayerForm::_ban(const String& value, const QString& title, const QString& 
     }
     // Already listed, added or not written: the notice shows either way.
     (ipList ? m_bans->ips() : m_bans->names()).add(value);
-    _notice(toQString(value) + QStringLiteral(" 已被封禁"));
+    m_mainWindow->showNotice(toQString(value) + QStringLiteral(" 已被封禁"), NOTICE_MS);
 }
 
 void PlayerForm::_on_actBanEnabled_triggered() {
-    const bool old = _setting(SettingValues::BAN_ENABLED_KEY);
-    m_mainWindow->client().getAppProperties().set(SettingValues::BAN_ENABLED_KEY,
+    const bool old = _setting(webtask::SettingKeys::BAN_ENABLED);
+    m_mainWindow->client().getAppProperties().set(webtask::SettingKeys::BAN_ENABLED,
                                                   qk::core::Boolean(!old).toString());
-    _notice(QStringLiteral("封禁功能已") + (old ? QStringLiteral("停用") : QStringLiteral("启用")));
+    m_mainWindow->showNotice(
+        QStringLiteral("封禁功能已") + (old ? QStringLiteral("停用") : QStringLiteral("启用")), NOTICE_MS);
 }
 
 void PlayerForm::_on_actOpenBanList_triggered() {
     BlackDialog dialog(m_mainWindow->hostWindow(), m_mainWindow->client().getPaths());
     dialog.exec();
-}
-
-void PlayerForm::_notice(const QString& text) {
-    m_mainWindow->pending(text, [] { qk::core::Thread::sleep(NOTICE_MS); });
 }

@@ -32,6 +32,9 @@ class PlayerForm : public QWidget {
     Q_OBJECT
 
 public:
+    // How long the notices of a ban and of the ban switch stay.
+    static constexpr int NOTICE_MS = 1000;
+
     explicit PlayerForm(QWidget* parent = nullptr);
     // Sessions still open end now, without credit.
     ~PlayerForm() override;
@@ -72,7 +75,6 @@ private:
     // Asks, adds the lower-cased value to the list and shows the notice.
     void _ban(const qk::core::String& value, const QString& title, const QString& question, bool ipList);
     // The text for about a second while the window keeps pumping events.
-    void _notice(const QString& text);
 
     Ui::PlayerForm* ui;
     IPageHost* m_mainWindow = nullptr; // not owned

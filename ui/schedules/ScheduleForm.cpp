@@ -10,12 +10,14 @@
 #include "ui/common/QtText.h"
 #include "ui/common/TableCells.h"
 #include "ui/logic/common/FormatDuration.h"
+#include "ui/logic/console/ConsoleText.h"
 #include "ui/logic/schedules/ScheduleEdits.h"
 #include "ui/schedules/ScheduleEditDialog.h"
 #include "ui_ScheduleForm.h"
 #include "webtask/model/ScheduleRepository.h"
 #include "webtask/service/Client.h"
 #include "webtask/service/McServerLauncher.h"
+#include "webtask/util/SettingKeys.h"
 
 using qk::core::String;
 using webtask::Schedule;
@@ -65,7 +67,8 @@ void ScheduleForm::init(IPageHost* mainWindow) {
     m_mainWindow = mainWindow;
     m_repository =
         std::make_unique<webtask::ScheduleRepository>(mainWindow->client().getPaths().SCHEDULES_DIR);
-    ui->checkBoxActiveSchedule->setChecked(mainWindow->client().getAppProperties().get(ENABLED_KEY).toBool());
+    ui->checkBoxActiveSchedule->setChecked(
+        mainWindow->client().getAppProperties().get(webtask::SettingKeys::SCHEDULE_ENABLED).toBool());
     refresh();
 }
 
@@ -84,7 +87,11 @@ void ScheduleForm::tick() {
 void ScheduleForm::refresh() {
     m_schedules.clear();
     if (m_repository != nullptr) {
-        m_repository->loadAll(&m_schedules);
+        qk::core::Array<String> skipped;
+        m_repository->loadAll(&m_schedules, &skipped);
+        for (const String& file : skipped) {
+            m_mainWindow->log(ConsoleText::skippedRecord(file));
+        }
     }
     ui->tabSchedule->setRowCount(0);
     ui->tabSchedule->setRowCount(m_schedules.count());
@@ -169,5 +176,6 @@ void ScheduleForm::on_checkBoxActiveSchedule_stateChanged(int /*state*/) {
         return;
     }
     m_mainWindow->client().getAppProperties().set(
-        ENABLED_KEY, qk::core::Boolean(ui->checkBoxActiveSchedule->isChecked()).toString());
+        webtask::SettingKeys::SCHEDULE_ENABLED,
+        qk::core::Boolean(ui->checkBoxActiveSchedule->isChecked()).toString());
 }

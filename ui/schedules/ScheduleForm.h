@@ -28,8 +28,6 @@ class ScheduleForm : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr char16_t ENABLED_KEY[] = u"schedule.enabled";
-
     explicit ScheduleForm(QWidget* parent = nullptr);
     ~ScheduleForm() override;
 

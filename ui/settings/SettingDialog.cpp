@@ -5,7 +5,6 @@
 #include <QUrl>
 
 #include "core/Assert.h"
-#include "core/lang/Thread.h"
 #include "ui/app/IPageHost.h"
 #include "ui/common/MessageDialog.h"
 #include "ui/common/QtText.h"
@@ -17,6 +16,7 @@
 #include "webtask/service/Client.h"
 #include "webtask/service/McServerInstallService.h"
 #include "webtask/util/HostSettings.h"
+#include "webtask/util/SettingKeys.h"
 
 SettingDialog::SettingDialog(IPageHost* host)
     : FramelessDialog(host != nullptr ? host->hostWindow() : nullptr), ui(new Ui::SettingDialog),
@@ -106,7 +106,7 @@ void SettingDialog::on_btnChangeJar_clicked() {
         return;
     }
     ui->lineEditJar->setText(toQString(dialog.jarPath()));
-    if (!m_mainWindow->client().getAppProperties().set(SettingValues::JAR_PATH_KEY, dialog.jarPath())) {
+    if (!m_mainWindow->client().getAppProperties().set(webtask::SettingKeys::JAR_PATH, dialog.jarPath())) {
         _warnNotStored();
     }
 }
@@ -124,7 +124,7 @@ void SettingDialog::on_btnClearData_clicked() {
     if (_changeServerFolder(QStringLiteral("游戏服务正在运行，请先停止再进行重置！"),
                             QStringLiteral("确认要重置服务端数据吗？\r\n（仅保留启动核心）"),
                             [](webtask::McServerInstallService& service) { return service.clearData(); })) {
-        _notice(QStringLiteral("服务端数据已重置！"));
+        m_mainWindow->showNotice(QStringLiteral("服务端数据已重置！"), NOTICE_MS);
     }
 }
 
@@ -138,8 +138,8 @@ void SettingDialog::on_btnReInstall_clicked() {
         return;
     }
     ui->lineEditJar->clear();
-    m_mainWindow->client().getAppProperties().set(SettingValues::JAR_PATH_KEY, qk::core::String());
-    _notice(QStringLiteral("全部数据已清除！"));
+    m_mainWindow->client().getAppProperties().set(webtask::SettingKeys::JAR_PATH, qk::core::String());
+    m_mainWindow->showNotice(QStringLiteral("全部数据已清除！"), NOTICE_MS);
     on_btnChangeJar_clicked();
 }
 
@@ -155,10 +155,6 @@ bool SettingDialog::_changeServerFolder(const QString& runningText, const QStrin
         return false;
     }
     return true;
-}
-
-void SettingDialog::_notice(const QString& text) {
-    m_mainWindow->pending(text, [] { qk::core::Thread::sleep(NOTICE_MS); });
 }
 
 void SettingDialog::on_btnOpenDir_clicked() {

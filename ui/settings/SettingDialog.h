@@ -56,7 +56,6 @@ private:
     // only after "是"), its failure told under "错误"; true when it was done.
     bool _changeServerFolder(const QString& runningText, const QString& question,
                              const std::function<bool(webtask::McServerInstallService&)>& work);
-    void _notice(const QString& text);
     // The warning for a setting the settings file did not keep.
     void _warnNotStored();
     void _openResourcePage(const char16_t* path);

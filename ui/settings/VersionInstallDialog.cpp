@@ -10,11 +10,11 @@
 #include "ui/common/TableCells.h"
 #include "ui/logic/settings/JarChoice.h"
 #include "ui/logic/settings/PackageIndex.h"
-#include "ui/logic/settings/SettingValues.h"
 #include "ui/settings/ServerFolderGuard.h"
 #include "ui_VersionInstallDialog.h"
 #include "webtask/service/Client.h"
 #include "webtask/service/McServerInstallService.h"
+#include "webtask/util/SettingKeys.h"
 
 using qk::core::Array;
 using qk::core::String;
@@ -159,7 +159,7 @@ void VersionInstallDialog::on_btnManu_clicked() {
     webtask::Client& client = m_mainWindow->client();
     const String& serverDir = client.getPaths().SERVER_DIR;
     const String start =
-        JarChoice::startFolder(client.getAppProperties().get(SettingValues::JAR_PATH_KEY), serverDir);
+        JarChoice::startFolder(client.getAppProperties().get(webtask::SettingKeys::JAR_PATH), serverDir);
     const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("选择JAR核心"), toQString(start),
                                                         QStringLiteral("核心文件(*.jar)"));
     if (chosen.isEmpty()) {

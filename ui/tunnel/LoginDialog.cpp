@@ -10,21 +10,10 @@
 #include "ui/common/QtText.h"
 #include "ui/logic/app/WebLinks.h"
 #include "ui_LoginDialog.h"
-#include "util/Properties.h"
 #include "webtask/service/Client.h"
-#include "webtask/util/DataProtection.h"
-#include "webtask/util/RememberedPassword.h"
+#include "webtask/util/RememberedAccount.h"
 
 using qk::core::String;
-using webtask::RememberedPassword;
-
-namespace {
-
-webtask::DataProtection protectionOf(webtask::Client& client) {
-    return webtask::DataProtection(client.getPaths().PASSWORD_KEY_FILE);
-}
-
-} // namespace
 
 LoginDialog::LoginDialog(IPageHost* host)
     : FramelessDialog(host != nullptr ? host->hostWindow() : nullptr), ui(new Ui::LoginDialog),
@@ -33,17 +22,9 @@ LoginDialog::LoginDialog(IPageHost* host)
     ui->setupUi(this);
     adoptParent(ui->imgMainBanner);
 
-    webtask::Client& client = m_mainWindow->client();
-    qk::util::Properties& user = client.getUserProperties();
-    ui->editUser->setText(toQString(user.get(String(USER_NAME_KEY))));
-    const webtask::DataProtection protection = protectionOf(client);
-    const RememberedPassword::Reading reading =
-        RememberedPassword::read(user.get(String(USER_PWD_KEY)), protection);
-    ui->editPwd->setText(toQString(reading.password));
-    if (reading.rewrite) {
-        // An older version stored it readable: from now on it is protected.
-        user.set(String(USER_PWD_KEY), RememberedPassword::store(reading.password, protection));
-    }
+    const webtask::RememberedAccount::Account account = m_mainWindow->client().rememberedAccount().load();
+    ui->editUser->setText(toQString(account.name));
+    ui->editPwd->setText(toQString(account.password));
     if (!ui->editUser->text().isEmpty() && !ui->editPwd->text().isEmpty()) {
         // As soon as the caller's exec loop runs, without a click; not once
         // the dialog has been closed.
@@ -84,13 +65,7 @@ void LoginDialog::on_btnLogin_clicked() {
     if (!message.isEmpty()) {
         MessageDialog(this).information(QStringLiteral("提示"), message);
     }
-    qk::util::Properties& user = client.getUserProperties();
-    // The password only with its name: a name the settings file refuses
-    // would leave the old name beside the new password.
-    if (user.set(String(USER_NAME_KEY), fromQString(name))) {
-        user.set(String(USER_PWD_KEY),
-                 RememberedPassword::store(fromQString(password), protectionOf(client)));
-    }
+    m_mainWindow->client().rememberedAccount().save(fromQString(name), fromQString(password));
     accept();
 }
 

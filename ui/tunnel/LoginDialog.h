@@ -11,17 +11,12 @@ class LoginDialog;
 // The account login: the main window runs it modally; accepted exactly when
 // a login succeeded. It fills in the remembered account, logs in by itself
 // when a password is remembered too, and remembers both after a successful
-// login, the password protected (RememberedPassword). Built on the stack with
+// login, the password protected (RememberedAccount). Built on the stack with
 // the main window as host. GUI thread only; the login request holds it.
 class LoginDialog : public FramelessDialog {
     Q_OBJECT
 
 public:
-    // The remembered account in the user settings; the password as
-    // RememberedPassword stores it.
-    static constexpr char16_t USER_NAME_KEY[] = u"user.name";
-    static constexpr char16_t USER_PWD_KEY[] = u"user.pwd";
-
     explicit LoginDialog(IPageHost* host);
     ~LoginDialog() override;
 

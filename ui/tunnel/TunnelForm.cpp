@@ -1,8 +1,5 @@
 #include "ui/tunnel/TunnelForm.h"
 
-#include <chrono>
-#include <thread>
-
 #include "core/Array.h"
 #include "core/Integer.h"
 #include "ui/app/IPageHost.h"
@@ -19,16 +16,9 @@
 #include "webtask/service/Client.h"
 #include "webtask/service/McServerLauncher.h"
 #include "webtask/task/GameForward.h"
+#include "webtask/util/SettingKeys.h"
 
 using qk::core::String;
-
-namespace {
-
-const char16_t TUNNEL_ENABLED_KEY[] = u"tunnel.enabled";
-// How long the copy notice shows.
-constexpr std::chrono::milliseconds COPY_NOTICE(500);
-
-} // namespace
 
 TunnelForm::TunnelForm(QWidget* parent)
     : QWidget(parent), ui(new Ui::TunnelForm), m_forward(ForwardLine::none()),
@@ -53,7 +43,7 @@ void TunnelForm::init(IPageHost* mainWindow) {
     // Checking the box runs its slot as a click would: the value is written
     // back and the step runs (doing nothing while logged out).
     ui->checkBoxActiveTunnel->setChecked(
-        m_mainWindow->client().getAppProperties().get(String(TUNNEL_ENABLED_KEY)).toBool());
+        m_mainWindow->client().getAppProperties().get(String(webtask::SettingKeys::TUNNEL_ENABLED)).toBool());
     ListenerHub& hub = m_mainWindow->listeners();
     hub.onLogin.append([this] { _onLogin(); });
     hub.onLogout.append([this] { _onLogout(); });
@@ -192,7 +182,8 @@ void TunnelForm::on_btnChangeForward_clicked() {
 
 void TunnelForm::on_checkBoxActiveTunnel_stateChanged(int /*state*/) {
     m_mainWindow->client().getAppProperties().set(
-        String(TUNNEL_ENABLED_KEY), String(ui->checkBoxActiveTunnel->isChecked() ? u"true" : u"false"));
+        String(webtask::SettingKeys::TUNNEL_ENABLED),
+        String(ui->checkBoxActiveTunnel->isChecked() ? u"true" : u"false"));
     _updateTunnel();
 }
 
@@ -202,5 +193,5 @@ void TunnelForm::on_btnLogin_clicked() {
 
 void TunnelForm::on_btnCopyForwardBindAddr_clicked() {
     m_clipboard->setText(fromQString(ui->editForwardBindAddr->text()));
-    m_mainWindow->pending(QStringLiteral("已复制到剪贴板"), [] { std::this_thread::sleep_for(COPY_NOTICE); });
+    m_mainWindow->showNotice(QStringLiteral("已复制到剪贴板"), COPY_NOTICE_MS);
 }

@@ -24,6 +24,9 @@ class TunnelForm : public QWidget {
     Q_OBJECT
 
 public:
+    // How long the copy notice stays.
+    static constexpr int COPY_NOTICE_MS = 500;
+
     explicit TunnelForm(QWidget* parent = nullptr);
     ~TunnelForm() override;
 

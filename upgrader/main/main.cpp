@@ -21,10 +21,12 @@
 #include "core/platform/ProcessInit.h"
 #include "core/platform/StopSignals.h"
 #include "net/socket/NetworkInit.h"
+#include "ui/common/QtText.h"
 #include "upgrader/ExitCode.h"
 #include "upgrader/UpgraderJob.h"
 #include "upgrader/UpgraderOptions.h"
 #include "upgrader/window/UpgraderWindow.h"
+#include "webtask/util/UpgraderCommand.h"
 
 namespace {
 
@@ -43,10 +45,6 @@ void printError(const String& text) {
     }
     const qk::core::Binary bytes = text.toBinary();
     std::fprintf(stderr, "Upgrader: %s\n", bytes.data());
-}
-
-QString toQString(const String& text) {
-    return QString::fromUtf16(text.data(), text.length());
 }
 
 int lingerMs() {
@@ -135,7 +133,7 @@ int main(int argc, char** argv) {
     StopWatcher watcher(&job);
     // The update check runs hidden behind the main program's own waiting
     // dialog: no window of ours.
-    if (options.action == u"compare") {
+    if (options.action == webtask::UpgraderCommand::COMPARE_ACTION) {
         const int code = job.run();
         printError(job.snapshot().message);
         return code;

@@ -13,6 +13,8 @@
 
 #include "core/String.h"
 #include "core/System.h"
+#include "ui/common/QtText.h"
+#include "ui/common/Theme.h"
 #include "upgrader/ExitCode.h"
 #include "upgrader/IJobProgress.h"
 #include "upgrader/ProgressText.h"
@@ -21,16 +23,10 @@ namespace qk::upgrader {
 
 namespace {
 
-// The main program's own theme colour, rgb(97,127,72).
-const char* const DEFAULT_COLOR = "#617f48";
 constexpr int WINDOW_WIDTH = 480;
 // Rows shown before the list scrolls.
 constexpr int VISIBLE_ROWS = 5;
 constexpr int ROW_HEIGHT = 44;
-
-QString toQString(const core::String& text) {
-    return QString::fromUtf16(text.data(), text.length());
-}
 
 long long progressTotal(const JobSnapshot& snapshot, long long* received) {
     long long total = 0;
@@ -56,7 +52,8 @@ QColor UpgraderWindow::themeColor(const QString& color) {
     for (int i = 1; wellFormed && i < 7; ++i) {
         wellFormed = HEX.contains(color[i]);
     }
-    return wellFormed ? QColor(color) : QColor(QString::fromLatin1(DEFAULT_COLOR));
+    // Without one, the main program's own.
+    return wellFormed ? QColor(color) : Theme::color();
 }
 
 UpgraderWindow::UpgraderWindow(IJobProgress* job, const QString& caption, const QString& color, int lingerMs)

@@ -21,11 +21,12 @@ bool PlayerRepository::save(const String& name, const Player& player) {
     return m_folder.write(name, object);
 }
 
-bool PlayerRepository::load(const String& name, Player* out) {
+bool PlayerRepository::load(const String& name, Player* out, bool* unusable) {
     Dictionary<Any> object;
-    if (out == nullptr ||
-        !m_folder.readRecord(
-            name, {u"create_time", u"ip", u"login_time", u"logout_time", u"name", u"online_time"}, &object)) {
+    if (!m_folder.readRecord(name,
+                             {u"create_time", u"ip", u"login_time", u"logout_time", u"name", u"online_time"},
+                             &object, unusable) ||
+        out == nullptr) {
         return false;
     }
     Player player;
@@ -40,8 +41,11 @@ bool PlayerRepository::load(const String& name, Player* out) {
     return true;
 }
 
-void PlayerRepository::loadAll(Array<Player>* out) {
-    m_folder.loadAll(out, [this](const String& name, Player* player) { return load(name, player); });
+void PlayerRepository::loadAll(Array<Player>* out, Array<String>* skipped) {
+    m_folder.loadAll(
+        out,
+        [this](const String& name, Player* player, bool* unusable) { return load(name, player, unusable); },
+        skipped);
 }
 
 } // namespace webtask

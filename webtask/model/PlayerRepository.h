@@ -21,9 +21,13 @@ public:
     // False, out untouched, for a null out, a refused name, a missing or
     // empty file, or one that lacks a member (or holds a list or an object
     // where a value belongs). The loaded record is named after its file.
-    bool load(const qk::core::String& name, Player* out);
+    // unusable, when given, tells a file that is there but cannot be used
+    // (true) from one that is missing or empty.
+    bool load(const qk::core::String& name, Player* out, bool* unusable = nullptr);
     // Every record that loads, in listing order; out is emptied first.
-    void loadAll(qk::core::Array<Player>* out);
+    // skipped, when given, receives the files that are there but could not
+    // be used, for the caller to name where its user sees them.
+    void loadAll(qk::core::Array<Player>* out, qk::core::Array<qk::core::String>* skipped = nullptr);
 
 private:
     RecordFolder m_folder;

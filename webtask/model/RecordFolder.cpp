@@ -6,7 +6,6 @@
 #include "core/File.h"
 #include "core/JSON.h"
 #include "core/Path.h"
-#include "core/lang/Console.h"
 #include "webtask/model/RecordList.h"
 
 namespace webtask {
@@ -92,7 +91,10 @@ void RecordFolder::remove(const String& name) const {
 }
 
 bool RecordFolder::readRecord(const String& name, std::initializer_list<const char16_t*> members,
-                              Dictionary<Any>* out) const {
+                              Dictionary<Any>* out, bool* unusable) const {
+    if (unusable != nullptr) {
+        *unusable = false;
+    }
     Dictionary<Any> object;
     if (out == nullptr || !read(name, &object)) {
         return false;
@@ -100,7 +102,9 @@ bool RecordFolder::readRecord(const String& name, std::initializer_list<const ch
     for (const char16_t* member : members) {
         const Any::Kind kind = object.value(String(member)).kind();
         if (kind == Any::Kind::EMPTY || kind == Any::Kind::ARRAY || kind == Any::Kind::OBJECT) {
-            qk::core::Console::println(u"> 记录文件无法读取，已跳过: " + fileOf(name));
+            if (unusable != nullptr) {
+                *unusable = true;
+            }
             return false;
         }
     }

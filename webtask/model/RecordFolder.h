@@ -43,26 +43,36 @@ public:
     bool read(const qk::core::String& name, qk::core::Dictionary<qk::core::Any>* out) const;
     // read(), and only when the object holds every member with a value the
     // conversions read (not null, a list or an object). A file that is there
-    // but cannot be used (truncated, malformed) is named in a line on
-    // standard output and skipped, never fatal.
+    // but cannot be used (truncated, malformed) is skipped, never fatal;
+    // unusable, when given, is set true for such a file and false otherwise,
+    // so the caller can tell it from a missing or empty one and say so.
     bool readRecord(const qk::core::String& name, std::initializer_list<const char16_t*> members,
-                    qk::core::Dictionary<qk::core::Any>* out) const;
+                    qk::core::Dictionary<qk::core::Any>* out, bool* unusable = nullptr) const;
     // Deletes the record's file.
     void remove(const qk::core::String& name) const;
 
-    // Every record that load (name, Record*) -> bool gives, in listing
-    // order; out is emptied first, a null out does nothing.
-    template <typename Record, typename Load> void loadAll(qk::core::Array<Record>* out, Load load) const {
+    // Every record that load (name, Record*, bool* unusable) -> bool gives,
+    // in listing order; out is emptied first, a null out does nothing.
+    // skipped, when given, is replaced by the files that are there but could
+    // not be used (fileOf each, in listing order).
+    template <typename Record, typename Load>
+    void loadAll(qk::core::Array<Record>* out, Load load, qk::core::Array<qk::core::String>* skipped) const {
         if (out == nullptr) {
             return;
         }
         out->clear();
+        if (skipped != nullptr) {
+            skipped->clear();
+        }
         qk::core::Array<qk::core::String> names;
         listNames(&names);
         for (const qk::core::String& name : names) {
             Record record;
-            if (load(name, &record)) {
+            bool unusable = false;
+            if (load(name, &record, &unusable)) {
                 out->append(record);
+            } else if (unusable && skipped != nullptr) {
+                skipped->append(fileOf(name));
             }
         }
     }

@@ -25,11 +25,12 @@ bool ScheduleRepository::save(const String& name, const Schedule& schedule) {
     return m_folder.write(name, object);
 }
 
-bool ScheduleRepository::load(const String& name, Schedule* out) {
+bool ScheduleRepository::load(const String& name, Schedule* out, bool* unusable) {
     Dictionary<Any> object;
-    if (out == nullptr ||
-        !m_folder.readRecord(
-            name, {u"cmd", u"create_time", u"cycle", u"execute_time", u"is_enabled", u"name"}, &object)) {
+    if (!m_folder.readRecord(name,
+                             {u"cmd", u"create_time", u"cycle", u"execute_time", u"is_enabled", u"name"},
+                             &object, unusable) ||
+        out == nullptr) {
         return false;
     }
     Schedule schedule;
@@ -45,8 +46,13 @@ bool ScheduleRepository::load(const String& name, Schedule* out) {
     return true;
 }
 
-void ScheduleRepository::loadAll(Array<Schedule>* out) {
-    m_folder.loadAll(out, [this](const String& name, Schedule* schedule) { return load(name, schedule); });
+void ScheduleRepository::loadAll(Array<Schedule>* out, Array<String>* skipped) {
+    m_folder.loadAll(
+        out,
+        [this](const String& name, Schedule* schedule, bool* unusable) {
+            return load(name, schedule, unusable);
+        },
+        skipped);
 }
 
 bool ScheduleRepository::exists(const String& name) {

@@ -21,9 +21,9 @@ public:
 
     void listNames(qk::core::Array<qk::core::String>* names);
     bool save(const qk::core::String& name, const Schedule& schedule);
-    // As PlayerRepository::load.
-    bool load(const qk::core::String& name, Schedule* out);
-    void loadAll(qk::core::Array<Schedule>* out);
+    // As PlayerRepository::load and loadAll.
+    bool load(const qk::core::String& name, Schedule* out, bool* unusable = nullptr);
+    void loadAll(qk::core::Array<Schedule>* out, qk::core::Array<qk::core::String>* skipped = nullptr);
     // The record's file exists (as a file).
     bool exists(const qk::core::String& name);
     void remove(const qk::core::String& name);

@@ -67,7 +67,7 @@ Dictionary<String> ApiClient::_sessionForm(const char16_t* action) const {
 bool ApiClient::_call(const Dictionary<String>& params, Dictionary<Any>* reply, int timeoutMs) {
     Dictionary<String> form = params;
     form[String(u"sign")] = sign();
-    form[String(u"version")] = String(Version::CURRENT);
+    form[String(u"version")] = Version::current();
     m_webClient.requestTimeout = timeoutMs;
     m_webClient.totalTimeout = timeoutMs;
     const bool ok = m_webApiClient.call(form, reply);

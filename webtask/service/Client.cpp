@@ -9,6 +9,7 @@
 #include "core/System.h"
 #include "net/URL.h"
 #include "webtask/service/DownloadService.h"
+#include "webtask/util/SettingKeys.h"
 #include "webtask/util/Version.h"
 
 namespace webtask {
@@ -44,7 +45,7 @@ Client::Client(const Paths& where)
     : m_paths(where), m_config(m_paths.CONFIG_FILE), m_appProperties(m_paths.PROPERTIES_FILE),
       // The user file holds the remembered account: readable by its owner only.
       m_userProperties(m_paths.USER_PROPERTIES_FILE, true), m_apiClient(qk::net::URL(m_paths.API_URL)) {
-    if (m_userProperties.get(String(CLIENT_SIGN_KEY)).isEmpty()) {
+    if (m_userProperties.get(String(SettingKeys::CLIENT_SIGN)).isEmpty()) {
         qk::core::GUID guid;
         if (guid.isNull()) {
             guid.generate();
@@ -52,12 +53,12 @@ Client::Client(const Paths& where)
         // A failed generation leaves no sign, so the next start tries again
         // instead of keeping a sign of zeros for ever.
         if (!guid.isNull()) {
-            m_userProperties.set(String(CLIENT_SIGN_KEY), guid.toString());
+            m_userProperties.set(String(SettingKeys::CLIENT_SIGN), guid.toString());
         }
     }
-    m_apiClient.setSign(m_userProperties.get(String(CLIENT_SIGN_KEY)));
-    if (!File::exists(m_appProperties.get(String(JAVA_PATH_KEY)))) {
-        m_appProperties.set(String(JAVA_PATH_KEY), String());
+    m_apiClient.setSign(m_userProperties.get(String(SettingKeys::CLIENT_SIGN)));
+    if (!File::exists(m_appProperties.get(String(SettingKeys::JAVA_PATH)))) {
+        m_appProperties.set(String(SettingKeys::JAVA_PATH), String());
     }
     cleanJavaParams();
 }
@@ -84,6 +85,10 @@ ApiClient& Client::getApiClient() {
     return m_apiClient;
 }
 
+RememberedAccount Client::rememberedAccount() {
+    return RememberedAccount(&m_userProperties, m_paths);
+}
+
 bool Client::loadConfig(String* error) {
     Dictionary<String> fetched;
     if (!m_apiClient.loadConfig(&fetched)) {
@@ -107,8 +112,8 @@ bool Client::loadConfig(String* error) {
 }
 
 void Client::cleanJavaParams() {
-    const String params = m_appProperties.get(String(JAVA_PARAMS_KEY));
-    m_appProperties.set(String(JAVA_PARAMS_KEY), withoutHeapOptions(params));
+    const String params = m_appProperties.get(String(SettingKeys::JAVA_PARAMS));
+    m_appProperties.set(String(SettingKeys::JAVA_PARAMS), withoutHeapOptions(params));
 }
 
 String Client::withoutHeapOptions(const String& params) {
@@ -118,15 +123,15 @@ String Client::withoutHeapOptions(const String& params) {
 }
 
 bool Client::_isAbove(const char16_t* configKey) {
-    return Version::isAbove(m_config.get(String(configKey)), String(Version::CURRENT));
+    return Version::isAbove(m_config.get(String(configKey)), Version::current());
 }
 
 bool Client::hasNewVersion() {
-    return _isAbove(NEW_VERSION_KEY);
+    return _isAbove(SettingKeys::NEW_VERSION);
 }
 
 bool Client::isBelowMinVersion() {
-    return _isAbove(MIN_VERSION_KEY);
+    return _isAbove(SettingKeys::MIN_VERSION);
 }
 
 void Client::parseResourceIndex(const Binary& body, Array<String>* names) {
@@ -146,7 +151,7 @@ bool Client::loadResourceServers(Array<String>* names) {
     if (names == nullptr) {
         return false;
     }
-    const qk::net::URL url(m_config.get(String(RC_SERVERS_URL_KEY)) + u"index.txt");
+    const qk::net::URL url(m_config.get(String(SettingKeys::RC_SERVERS_URL)) + u"index.txt");
     Binary body;
     if (!DownloadService::httpGetWithBackup(url, &body)) {
         return false;
@@ -157,7 +162,7 @@ bool Client::loadResourceServers(Array<String>* names) {
 
 bool Client::checkUpgrade(bool* available, String* error) {
     DownloadService service(this);
-    const qk::net::URL url(m_config.get(String(UPGRADE_URL_KEY)));
+    const qk::net::URL url(m_config.get(String(SettingKeys::UPGRADE_URL)));
     const bool ok = service.compareUpgrade(String(u"检查更新"), url, String(), String(), available);
     if (!ok && error != nullptr) {
         *error = service.error();
@@ -167,21 +172,9 @@ bool Client::checkUpgrade(bool* available, String* error) {
 
 void Client::launchUpgrade() {
     DownloadService service(this);
-    const qk::net::URL url(m_config.get(String(UPGRADE_URL_KEY)));
+    const qk::net::URL url(m_config.get(String(SettingKeys::UPGRADE_URL)));
     service.launchUpgrade(String(u"应用升级"), url, String(), String(), qk::core::System::applicationPath(),
                           false);
-}
-
-bool Client::hasActivationSignal(const Paths& where) {
-    return File::exists(where.APP_ACTIVED_FILE);
-}
-
-void Client::setActivationSignal(bool on, const Paths& where) {
-    if (on) {
-        File::write(where.APP_ACTIVED_FILE, Binary(ACTIVATION_SIGNAL));
-    } else {
-        File::remove(where.APP_ACTIVED_FILE);
-    }
 }
 
 } // namespace webtask

@@ -7,14 +7,15 @@
 #include "webtask/service/ApiClient.h"
 #include "webtask/service/IContext.h"
 #include "webtask/util/Paths.h"
+#include "webtask/util/RememberedAccount.h"
 
 namespace webtask {
 
 // The application context without its window: the named paths, the three
 // settings files, the web-API client, and the start-up care of the settings
 // (the client sign, a stale Java path, heap options left in the Java
-// parameters), the reload of the server-provided configuration, the version
-// comparisons and the single-instance signal. The window-facing operations
+// parameters), the reload of the server-provided configuration and the
+// version comparisons. The window-facing operations
 // of IContext stay abstract; the program completes them with its main window
 // and a tool or a test with its own stand-ins.
 //
@@ -23,16 +24,6 @@ namespace webtask {
 // configuration.
 class Client : public IContext {
 public:
-    static constexpr char16_t CLIENT_SIGN_KEY[] = u"client.sign";
-    static constexpr char16_t JAVA_PATH_KEY[] = u"java.path";
-    static constexpr char16_t JAVA_PARAMS_KEY[] = u"java.params";
-    static constexpr char16_t NEW_VERSION_KEY[] = u"new_version";
-    static constexpr char16_t MIN_VERSION_KEY[] = u"min_version";
-    static constexpr char16_t RC_SERVERS_URL_KEY[] = u"rc_servers_url";
-    static constexpr char16_t UPGRADE_URL_KEY[] = u"upgrade_url";
-    // What the single-instance signal file holds.
-    static constexpr char ACTIVATION_SIGNAL[] = "ACTIVED";
-
     // Loads the configuration, program and user settings (in that order),
     // builds the web-API client on API_URL, creates the client sign on the
     // first start and hands it to the web-API client, empties a java.path
@@ -49,6 +40,8 @@ public:
     qk::util::Properties& getAppProperties() override;
     qk::util::Properties& getUserProperties() override;
     ApiClient& getApiClient() override;
+    // The account the login dialog remembers in the user settings.
+    RememberedAccount rememberedAccount();
 
     // Fetches the server-provided configuration and writes it over
     // CONFIG_FILE in key order with nothing between the entries, then reads
@@ -86,11 +79,6 @@ public:
     // Starts the upgrader on upgrade_url to update the program's folder and
     // start the running executable again afterwards; does not wait.
     void launchUpgrade();
-
-    // The single-instance signal: a second instance sets it, the running one
-    // tests and clears it.
-    static bool hasActivationSignal(const Paths& where = paths());
-    static void setActivationSignal(bool on, const Paths& where = paths());
 
 private:
     bool _isAbove(const char16_t* configKey);

@@ -15,6 +15,8 @@
 #include "util/RawHttpClient.h"
 #include "webtask/service/IContext.h"
 #include "webtask/util/Paths.h"
+#include "webtask/util/UpgraderCommand.h"
+#include "webtask/util/UpgraderExitCode.h"
 
 namespace webtask {
 
@@ -31,12 +33,17 @@ namespace {
 // copy that replaced it carried.
 constexpr int PROGRAM_MODE = 0755;
 
-String quoted(const char16_t* name, const String& value) {
-    return String(name) + u"=\"" + value + u"\"";
+// "-" + name + "=" + value: one argument of the upgrader's command line.
+String argument(const char16_t* name, const String& value) {
+    return String(u"-") + name + u"=" + value;
 }
 
-String number(const char16_t* name, int value) {
-    return String(name) + u"=" + qk::core::Integer(value).toString();
+String argument(const char16_t* name, int value) {
+    return argument(name, qk::core::Integer(value).toString());
+}
+
+String quoted(const String& name, const String& value) {
+    return name + u"=\"" + value + u"\"";
 }
 
 String exitText(const char16_t* prefix, int code) {
@@ -96,38 +103,38 @@ void DownloadService::_refreshUpgrader(const Paths& paths) {
 Array<String> DownloadService::_commonArguments(const char16_t* action, const String& caption) {
     Array<String> arguments;
     arguments.append(m_context->getPaths().UPGRADER_EXE);
-    arguments.append(String(u"-action=") + action);
-    arguments.append(u"-color=" + m_context->getThemeColor());
-    arguments.append(u"-caption=" + caption);
+    arguments.append(argument(UpgraderCommand::ACTION, String(action)));
+    arguments.append(argument(UpgraderCommand::COLOR, m_context->getThemeColor()));
+    arguments.append(argument(UpgraderCommand::CAPTION, caption));
     return arguments;
 }
 
 Array<String> DownloadService::compareArguments(const String& caption, const qk::net::URL& url,
                                                 const String& dir, const String& compare) {
-    Array<String> arguments = _commonArguments(u"compare", caption);
-    arguments.append(u"-url=" + url.toString());
-    arguments.append(u"-dir=" + dir);
-    arguments.append(u"-compare=" + compare);
+    Array<String> arguments = _commonArguments(UpgraderCommand::COMPARE_ACTION, caption);
+    arguments.append(argument(UpgraderCommand::URL, url.toString()));
+    arguments.append(argument(UpgraderCommand::DIR, dir));
+    arguments.append(argument(UpgraderCommand::COMPARE, compare));
     return arguments;
 }
 
 Array<String> DownloadService::upgradeArguments(const String& caption, const qk::net::URL& url,
                                                 const String& dir, const String& compare, const String& run) {
-    Array<String> arguments = _commonArguments(u"upgrade", caption);
-    arguments.append(u"-url=" + url.toString());
-    arguments.append(u"-dir=" + dir);
-    arguments.append(u"-compare=" + compare);
-    arguments.append(u"-run=" + run);
-    arguments.append(number(u"-thread", THREADS));
-    arguments.append(number(u"-retry", RETRIES));
+    Array<String> arguments = _commonArguments(UpgraderCommand::UPGRADE_ACTION, caption);
+    arguments.append(argument(UpgraderCommand::URL, url.toString()));
+    arguments.append(argument(UpgraderCommand::DIR, dir));
+    arguments.append(argument(UpgraderCommand::COMPARE, compare));
+    arguments.append(argument(UpgraderCommand::RUN, run));
+    arguments.append(argument(UpgraderCommand::THREAD, THREADS));
+    arguments.append(argument(UpgraderCommand::RETRY, RETRIES));
     return arguments;
 }
 
 Array<String> DownloadService::downloadArguments(const String& caption) {
-    Array<String> arguments = _commonArguments(u"download", caption);
-    arguments.append(u"-list-file=" + m_context->getPaths().DOWNLOAD_LIST_FILE);
-    arguments.append(number(u"-thread", THREADS));
-    arguments.append(number(u"-retry", RETRIES));
+    Array<String> arguments = _commonArguments(UpgraderCommand::DOWNLOAD_ACTION, caption);
+    arguments.append(argument(UpgraderCommand::LIST_FILE, m_context->getPaths().DOWNLOAD_LIST_FILE));
+    arguments.append(argument(UpgraderCommand::THREAD, THREADS));
+    arguments.append(argument(UpgraderCommand::RETRY, RETRIES));
     return arguments;
 }
 
@@ -139,11 +146,14 @@ String DownloadService::commandText(const Array<String>& arguments) {
     for (int i = 1; i < arguments.count(); ++i) {
         const String& argument = arguments[i];
         const int equals = argument.indexOf(u'=');
+        // "-" and the argument's name.
         const String name = argument.left(equals);
+        const auto is = [&name](const char16_t* option) { return name == String(u"-") + option; };
         // The counts stand unquoted, as does the action.
-        const bool plain = equals < 0 || name == u"-action" || name == u"-thread" || name == u"-retry";
+        const bool plain = equals < 0 || is(UpgraderCommand::ACTION) || is(UpgraderCommand::THREAD) ||
+                           is(UpgraderCommand::RETRY);
         text += u" ";
-        text += plain ? argument : quoted(name.data(), argument.substring(equals + 1, argument.length()));
+        text += plain ? argument : quoted(name, argument.substring(equals + 1, argument.length()));
     }
     return text;
 }
@@ -176,7 +186,7 @@ int DownloadService::_run(const Array<String>& arguments, bool hidden, bool wait
         return -1;
     }
     if (!wait) {
-        return EXIT_OK;
+        return UpgraderExitCode::OK;
     }
     while (process.isRunning()) {
         qk::core::Thread::sleep(POLL_MS);
@@ -190,10 +200,10 @@ bool DownloadService::_result(int code, const char16_t* notStarted, const char16
         m_error = String(notStarted);
         return false;
     }
-    if (code == EXIT_OK) {
+    if (code == UpgraderExitCode::OK) {
         return true;
     }
-    m_error = code == EXIT_CANCELLED ? String(cancelled) : exitText(otherCode, code);
+    m_error = code == UpgraderExitCode::CANCELLED ? String(cancelled) : exitText(otherCode, code);
     return false;
 }
 
@@ -211,8 +221,8 @@ bool DownloadService::compareUpgrade(const String& caption, const qk::net::URL& 
             m_error = String(u"检测进程启动失败！");
             return false;
         }
-        if (code == EXIT_UPDATE_AVAILABLE || code == EXIT_OK) {
-            *available = code == EXIT_UPDATE_AVAILABLE;
+        if (code == UpgraderExitCode::UPDATE_AVAILABLE || code == UpgraderExitCode::OK) {
+            *available = code == UpgraderExitCode::UPDATE_AVAILABLE;
             return true;
         }
         m_error = exitText(u"检测进程返回错误代码：", code);

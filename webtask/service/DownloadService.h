@@ -36,12 +36,10 @@ public:
     // try; tests give one that needs no name lookup.
     using BackupHost = std::function<qk::core::String(const qk::core::String& host)>;
 
-    // The upgrader's settings and the exit codes the driver tells apart.
+    // The upgrader's settings (its command line and exit codes are
+    // UpgraderCommand and UpgraderExitCode).
     static constexpr int THREADS = 10;
     static constexpr int RETRIES = 99;
-    static constexpr int EXIT_OK = 0;
-    static constexpr int EXIT_CANCELLED = 2;
-    static constexpr int EXIT_UPDATE_AVAILABLE = 102;
     static constexpr int GET_TIMEOUT_MS = 60000;
     // How often a running upgrader is looked at.
     static constexpr int POLL_MS = 100;

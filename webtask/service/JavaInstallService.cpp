@@ -13,13 +13,13 @@
 #include "core/platform/Machine.h"
 #include "net/URL.h"
 #include "util/Properties.h"
-#include "webtask/service/Client.h"
 #include "webtask/service/DownloadFile.h"
 #include "webtask/service/ExecCapture.h"
 #include "webtask/service/IContext.h"
 #include "webtask/service/SystemJavaHomes.h"
 #include "webtask/service/Unzip.h"
 #include "webtask/util/Paths.h"
+#include "webtask/util/SettingKeys.h"
 #include "webtask/util/UtilService.h"
 #include "webtask/util/WinReg.h"
 
@@ -92,7 +92,7 @@ bool JavaInstallService::hasVersionBanner(const String& lowerOutput) {
 
 bool JavaInstallService::ensureJava(const Array<String>& accepted, String* home) {
     m_error.clear();
-    const String& configured = m_context->getAppProperties().get(Client::JAVA_PATH_KEY);
+    const String& configured = m_context->getAppProperties().get(SettingKeys::JAVA_PATH);
     if (!configured.isEmpty()) {
         // The user's own runtime wins unchecked: home/bin/java.
         if (home != nullptr) {
@@ -251,7 +251,7 @@ int JavaInstallService::heapCap(long long memoryMb) {
 
 bool JavaInstallService::download(const String& version) {
     m_error.clear();
-    const qk::net::URL url(m_context->getConfig().get(u"jre_url") + zipName(version));
+    const qk::net::URL url(m_context->getConfig().get(SettingKeys::JRE_URL) + zipName(version));
     return downloadFile(m_context, u"下载JAVA运行时环境", url, zipPath(version), u"JRE文件下载失败！",
                         &m_error);
 }

@@ -7,11 +7,11 @@
 #include "core/platform/FileSystem.h"
 #include "net/URL.h"
 #include "util/Properties.h"
-#include "webtask/service/Client.h"
 #include "webtask/service/DownloadFile.h"
 #include "webtask/service/IContext.h"
 #include "webtask/service/Unzip.h"
 #include "webtask/util/Paths.h"
+#include "webtask/util/SettingKeys.h"
 
 namespace webtask {
 
@@ -62,7 +62,7 @@ String McServerInstallService::packageFile(const String& name) {
 }
 
 String McServerInstallService::packageUrl(const String& name) {
-    return m_context->getConfig().get(Client::RC_SERVERS_URL_KEY) + qk::net::URL::encode(name.toBinary()) +
+    return m_context->getConfig().get(SettingKeys::RC_SERVERS_URL) + qk::net::URL::encode(name.toBinary()) +
            ZIP_EXTENSION;
 }
 

@@ -8,12 +8,12 @@
 #include "core/Path.h"
 #include "core/Strings.h"
 #include "util/Properties.h"
-#include "webtask/service/Client.h"
 #include "webtask/service/IContext.h"
 #include "webtask/service/JavaInstallService.h"
 #include "webtask/service/McServerInstallService.h"
 #include "webtask/service/McServerLauncher.h"
 #include "webtask/util/Paths.h"
+#include "webtask/util/SettingKeys.h"
 
 namespace webtask {
 
@@ -72,7 +72,7 @@ bool McServerLaunchService::start(McServerLauncher* launcher) {
     if (!buildCommandPrefix(JavaInstallService::javaExe(home))) {
         return false;
     }
-    if (!launcher->start(jar, m_context->getAppProperties().get(u"jar.params"))) {
+    if (!launcher->start(jar, m_context->getAppProperties().get(SettingKeys::JAR_PARAMS))) {
         m_error = u"启动失败";
         return false;
     }
@@ -80,7 +80,7 @@ bool McServerLaunchService::start(McServerLauncher* launcher) {
 }
 
 String McServerLaunchService::configuredJar() {
-    const String& setting = m_context->getAppProperties().get(u"jar.path");
+    const String& setting = m_context->getAppProperties().get(SettingKeys::JAR_PATH);
     if (setting.isEmpty()) {
         return String();
     }
@@ -104,7 +104,7 @@ String McServerLaunchService::resolveJar() {
     if (!m_context->question(u"询问", question)) {
         return String();
     }
-    m_context->getAppProperties().set(u"jar.path", found);
+    m_context->getAppProperties().set(SettingKeys::JAR_PATH, found);
     return m_context->getPaths().SERVER_DIR + u"/" + found;
 }
 
@@ -129,8 +129,8 @@ McServerLaunchService::CommandPrefix McServerLaunchService::commandPrefix(const 
 
 bool McServerLaunchService::buildCommandPrefix(const String& javaExe) {
     qk::util::Properties& settings = m_context->getAppProperties();
-    int xmn = settings.get(u"java.params.xmn").toInt();
-    int xmx = settings.get(u"java.params.xmx").toInt();
+    int xmn = settings.get(SettingKeys::JAVA_XMN).toInt();
+    int xmx = settings.get(SettingKeys::JAVA_XMX).toInt();
     if (xmx <= 0) {
         // Probed for this start only; the setting stays as the user left it.
         JavaInstallService java(m_context, m_machine);
@@ -143,12 +143,12 @@ bool McServerLaunchService::buildCommandPrefix(const String& javaExe) {
     if (xmn <= 0) {
         xmn = DEFAULT_XMN;
     }
-    const CommandPrefix prefix = commandPrefix(javaExe, settings.get(Client::JAVA_PARAMS_KEY), xmn, xmx,
-                                               settings.get(u"console.auto_confirm").toBool());
+    const CommandPrefix prefix = commandPrefix(javaExe, settings.get(SettingKeys::JAVA_PARAMS), xmn, xmx,
+                                               settings.get(SettingKeys::AUTO_CONFIRM).toBool());
     if (m_launcher != nullptr) {
         m_launcher->setCommandPrefix(prefix.text, prefix.arguments);
     }
-    settings.set(u"java.debug_log", prefix.text);
+    settings.set(SettingKeys::JAVA_DEBUG_LOG, prefix.text);
     return true;
 }
 

@@ -9,6 +9,11 @@ namespace webtask {
 using qk::core::String;
 using qk::core::Strings;
 
+String Version::current() {
+    // ZOLV_VERSION: the project version of the build (CMakeLists.txt).
+    return String(u"" ZOLV_VERSION);
+}
+
 bool Version::isAbove(const String& a, const String& b) {
     const Strings fieldsA(a, String(u"."));
     const Strings fieldsB(b, String(u"."));

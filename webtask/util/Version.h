@@ -8,8 +8,10 @@ namespace webtask {
 // texts ("0.2.10" is above "0.2.2"). Stateless; any thread may call.
 class Version {
 public:
-    // Sent with every web-API call and compared with the server's versions.
-    static constexpr char16_t CURRENT[] = u"0.2.2";
+    // The program's own version, the build's project version: sent with
+    // every web-API call, shown in the window and compared with the
+    // server's versions.
+    static qk::core::String current();
 
     // Whether version a is above version b. Both are split on "."; for each
     // index below both field counts the fields are read as their leading

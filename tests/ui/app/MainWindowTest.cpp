@@ -1,12 +1,15 @@
 #include "ui/app/MainWindow.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QToolButton>
 
 #include <signal.h>
@@ -21,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include "core/File.h"
-#include "core/lang/Thread.h"
 #include "core/platform/Clock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
@@ -30,12 +33,16 @@
 #include "tests/webtask/support/ApiStandIn.h"
 #include "tests/webtask/support/FakeJava.h"
 #include "tests/webtask/support/SandboxPaths.h"
+#include "tests/webtask/support/VersionCases.h"
 #include "ui/app/GuiCall.h"
 #include "ui/common/PendingDialog.h"
+#include "ui/common/QtText.h"
 #include "ui/console/ConsoleForm.h"
+#include "ui/logic/app/SingleInstance.h"
 #include "util/Properties.h"
 #include "webtask/service/Client.h"
 #include "webtask/util/HostSettings.h"
+#include "webtask/util/Version.h"
 
 namespace {
 
@@ -44,6 +51,30 @@ using qk::test::ModalDriver;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
 using Access = MainWindowTestAccess;
+
+// The program's version as the window shows it.
+const QString VERSION = toQString(webtask::Version::current());
+
+// The text of every busy panel as it shows, while it lives.
+class PanelWatcher : public QObject {
+public:
+    PanelWatcher() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PanelWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+    const QStringList& texts() const { return m_texts; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* panel = dynamic_cast<PendingDialog*>(watched)) {
+                m_texts << panel->labelInfo()->text();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStringList m_texts;
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -58,13 +89,18 @@ protected:
     void setProgramSetting(const char* key, const std::string& value) {
         qk::util::Properties(m_paths->PROPERTIES_FILE).set(toCoreString(key), toCoreString(value));
     }
+    // The server offers a newer version and accepts nothing older.
+    void requireNextVersion() {
+        const std::string next = qk::test::nextMajorVersion();
+        m_api.set("config", R"({"new_version":")" + next + R"(","min_version":")" + next + R"("})");
+    }
     void setUserSetting(const char* key, const std::string& value) {
         qk::util::Properties(m_paths->USER_PROPERTIES_FILE, true).set(toCoreString(key), toCoreString(value));
     }
 
     MainWindow& window() {
         if (!m_window) {
-            m_window = std::make_unique<MainWindow>(nullptr, *m_paths, Access::PROGRAM_PATH);
+            m_window = std::make_unique<MainWindow>(nullptr, *m_paths);
         }
         return *m_window;
     }
@@ -125,7 +161,7 @@ TEST_F(MainWindowTest, ConstructionBuildsTheThemedFrame) {
     EXPECT_TRUE(w.styleSheet().contains(QStringLiteral("rgb(117,147,92)")));
     EXPECT_TRUE(w.styleSheet().contains(QStringLiteral("SNOW")));
     EXPECT_EQ(w.client().getThemeColor(), String(u"#617f48"));
-    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik 0.2.2"));
+    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik ") + VERSION);
     EXPECT_EQ(child<QLabel>("labelAccountName")->text(), QStringLiteral("未登录"));
 
     auto* tabs = child<QTabWidget>("tabMain");
@@ -166,7 +202,7 @@ TEST_F(MainWindowTest, FirstTickLoadsConfigurationAndBroadcasts) {
     EXPECT_TRUE(broadcastLine().contains(QStringLiteral(">A</span>")));
     // A broadcast without a colour takes the theme colour.
     EXPECT_TRUE(broadcastLine().contains(QStringLiteral("color:#617f48;")));
-    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik 0.2.2"));
+    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik ") + VERSION);
 
     // Later ticks do not repeat the first-tick work.
     Access::tick(window());
@@ -175,9 +211,10 @@ TEST_F(MainWindowTest, FirstTickLoadsConfigurationAndBroadcasts) {
 }
 
 TEST_F(MainWindowTest, NewerVersionMarksTheUpgradeButton) {
-    m_api.set("config", R"({"new_version":"0.2.10","min_version":"0.2.0"})");
+    m_api.set("config", R"({"new_version":")" + qk::test::laterVersion() + R"(","min_version":"0.2.0"})");
     Access::tick(window());
-    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik 0.2.2 有新版本"));
+    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(),
+              QStringLiteral("Quorvik ") + VERSION + QStringLiteral(" 有新版本"));
 }
 
 TEST_F(MainWindowTest, ConfigurationFailingTwiceLeavesTheRestOut) {
@@ -194,7 +231,7 @@ TEST_F(MainWindowTest, ConfigurationFailingTwiceLeavesTheRestOut) {
 // A required update answered "否" keeps the window; the question comes
 // again on the next login edge.
 TEST_F(MainWindowTest, RequiredUpdateAnsweredNoKeepsTheWindow) {
-    m_api.set("config", R"({"new_version":"0.3","min_version":"0.3"})");
+    requireNextVersion();
     QString caption;
     QString text;
     auto answerNo = [&](QWidget* dialog) {
@@ -212,7 +249,7 @@ TEST_F(MainWindowTest, RequiredUpdateAnsweredNoKeepsTheWindow) {
     EXPECT_EQ(text, QStringLiteral("有必要资源更新，需要更新后才能正常使用。\n\n是否立即更新？"));
     EXPECT_TRUE(window().isVisible());
     // A required update is no offer of a newer version.
-    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik 0.2.2"));
+    EXPECT_EQ(child<QToolButton>("btnUpgrade")->text(), QStringLiteral("Quorvik ") + VERSION);
 
     loginDirectly();
     ModalDriver again(answerNo);
@@ -245,7 +282,7 @@ TEST_F(MainWindowTest, BroadcastsRotateEverySixtySecondsAndLinksMoveOn) {
     // QUrl counts "%5F" and "_" as the same URL (an unreserved character).
     EXPECT_EQ(catcher.urls().first(),
               QUrl(QString::fromStdString("http://a.example/x?client_sign=" + toUtf8(sign) +
-                                          "&ref=client%5Fv0.2.2&y=1")));
+                                          "&ref=client%5Fv" + VERSION.toStdString() + "&y=1")));
     Access::tick(window());
     EXPECT_TRUE(broadcastLine().contains(QStringLiteral(">B<")));
     // An empty link does nothing.
@@ -351,10 +388,10 @@ TEST_F(MainWindowTest, ActivationSignalBringsTheWindowBack) {
     Access::tick(window());
     window().showMinimized();
     ASSERT_TRUE(qk::test::waitForUi([&] { return window().isMinimized(); }));
-    webtask::Client::setActivationSignal(true, *m_paths);
-    ASSERT_TRUE(webtask::Client::hasActivationSignal(*m_paths));
+    SingleInstance(*m_paths).signalRunningInstance();
+    ASSERT_TRUE(SingleInstance::isSignalled(*m_paths));
     Access::tick(window());
-    EXPECT_FALSE(webtask::Client::hasActivationSignal(*m_paths));
+    EXPECT_FALSE(SingleInstance::isSignalled(*m_paths));
     EXPECT_TRUE(qk::test::waitForUi([&] { return !window().isMinimized(); }));
 }
 
@@ -374,8 +411,11 @@ TEST_F(MainWindowTest, PendingShowsThePanelOnlyForTextWhileTimersRun) {
         QString text;
         int panels;
     };
+    // The one-second timer's events as they reach the window, the tick or
+    // not: once one has come during the wait, the tick has had its chance.
+    qk::test::TimerEventCounter ticks(&w, Access::tickTimerId(w));
     for (const Case& c : {Case{QString(), 0}, Case{QStringLiteral("服务端数据已重置！"), 1}}) {
-        int timerRuns = 0;
+        std::atomic<int> timerRuns{0};
         int panelsSeen = -1;
         QString shown;
         QTimer timer;
@@ -388,13 +428,15 @@ TEST_F(MainWindowTest, PendingShowsThePanelOnlyForTextWhileTimersRun) {
         });
         timer.start(20);
         bool ranOffGui = false;
-        w.pending(c.text, [&ranOffGui] {
+        bool sawBoth = false;
+        const int ticksBefore = ticks.count();
+        w.pending(c.text, [&] {
             ranOffGui = !GuiCall::onGuiThread();
-            // Long enough for the one-second tick timer to fire inside.
-            qk::core::Thread::sleep(1200);
+            // Until the probe has run often and the tick timer has fired.
+            sawBoth = qk::test::waitFor([&] { return timerRuns >= 10 && ticks.count() > ticksBefore; });
         });
         EXPECT_TRUE(ranOffGui);
-        EXPECT_GE(timerRuns, 10);
+        EXPECT_TRUE(sawBoth) << "the timers did not run inside the wait";
         EXPECT_EQ(panelsSeen, c.panels) << c.text.toStdString();
         if (c.panels > 0) {
             EXPECT_EQ(shown, c.text);
@@ -406,9 +448,23 @@ TEST_F(MainWindowTest, PendingShowsThePanelOnlyForTextWhileTimersRun) {
     EXPECT_FALSE(w.executeResult(QString(), [] { return false; }));
 }
 
+// A notice is the busy panel with its text for the time given; it goes
+// through pending, so no tick runs inside it either.
+TEST_F(MainWindowTest, ANoticeShowsItsTextInTheBusyPanelForItsTime) {
+    MainWindow& w = window();
+    w.show();
+    PanelWatcher panels;
+    const auto start = std::chrono::steady_clock::now();
+    w.showNotice(QStringLiteral("steve 已被封禁"), 50);
+    // At least its time; a sleep never ends early.
+    EXPECT_GE(qk::test::msSince(start), 50);
+    EXPECT_EQ(panels.texts(), QStringList{QStringLiteral("steve 已被封禁")});
+    EXPECT_TRUE(w.findChildren<PendingDialog*>().isEmpty());
+}
+
 // A tick that arrives while a tick waits in a modal dialog is dropped.
 TEST_F(MainWindowTest, TickInsideAModalStepIsDropped) {
-    m_api.set("config", R"({"new_version":"0.3","min_version":"0.3"})");
+    requireNextVersion();
     int nestedTicks = 0;
     ModalDriver driver([&](QWidget* dialog) {
         EXPECT_TRUE(Access::ticking(window()));
@@ -458,10 +514,12 @@ TEST_F(MainWindowTest, MenuOpensSitePagesWithTrackingKeys) {
     const std::string sign = toUtf8(window().client().getApiClient().sign());
     EXPECT_EQ(sign.size(), 32u);
     const std::string site = "http://" + toUtf8(webtask::HostSettings::siteHost());
-    EXPECT_EQ(catcher.urls()[0], QUrl(QString::fromStdString(site + "/entry?client_sign=" + sign +
-                                                             "&ref=client%5Fv0.2.2&target=home")));
-    EXPECT_EQ(catcher.urls()[1], QUrl(QString::fromStdString(site + "/entry?client_sign=" + sign +
-                                                             "&ref=client%5Fv0.2.2&target=help")));
+    EXPECT_EQ(catcher.urls()[0],
+              QUrl(QString::fromStdString(site + "/entry?client_sign=" + sign + "&ref=client%5Fv" +
+                                          VERSION.toStdString() + "&target=home")));
+    EXPECT_EQ(catcher.urls()[1],
+              QUrl(QString::fromStdString(site + "/entry?client_sign=" + sign + "&ref=client%5Fv" +
+                                          VERSION.toStdString() + "&target=help")));
 }
 
 TEST_F(MainWindowTest, AboutShowsTheSiteLinkAndVersion) {
@@ -477,7 +535,8 @@ TEST_F(MainWindowTest, AboutShowsTheSiteLinkAndVersion) {
     ASSERT_TRUE(driver.fired());
     EXPECT_EQ(format, Qt::RichText);
     EXPECT_EQ(text.toStdString(), "<a href='http://" + toUtf8(webtask::HostSettings::siteHost()) +
-                                      "/'><font color=#617f48>我的世界Quorvik</font></a><br>版本 v0.2.2");
+                                      "/'><font color=#617f48>我的世界Quorvik</font></a><br>版本 v" +
+                                      VERSION.toStdString());
 }
 
 // The upgrade button asks the upgrader: its failure and "up to date" are
@@ -674,24 +733,6 @@ TEST_F(MainWindowTest, LogWritesANoticeToTheConsolePage) {
     auto* screen = window().findChild<QPlainTextEdit*>(QStringLiteral("editConsoleScreen"));
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->toPlainText().contains(QStringLiteral("[控制台] 本地端口：25565")));
-}
-
-// Started from a temporary folder: the message, then exit code 0.
-TEST_F(MainWindowTest, StartFromATemporaryFolderEndsWithCodeZero) {
-    EXPECT_EXIT(
-        {
-            ModalDriver driver([](QWidget* dialog) {
-                if (dialog->findChild<QLabel*>(QStringLiteral("labelInfo"))->text() ==
-                    QStringLiteral("提示：请先解压全部文件再运行。")) {
-                    dialog->close();
-                }
-            });
-            Access::checkStartLocation(window(), String(u"/home/u/Downloads/TEMP/zolv/ZOLV"));
-            std::exit(3);
-        },
-        ::testing::ExitedWithCode(0), "");
-    // A normal place goes on.
-    Access::checkStartLocation(window(), String(u"/home/u/Games/.zolv/ZOLV"));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The program entry as its users meet it: copies of the built program, started
-// as separate processes.
+// as separate processes, and the window's start inside this process.
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,14 +15,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "core/File.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
+#include "tests/ui/common/support/UiTestSupport.h"
 #include "tests/ui/logic/support/FileMode.h"
+#include "tests/webtask/support/SandboxPaths.h"
+#include "ui/app/MainWindow.h"
+#include "ui/app/ProgramEntry.h"
+#include "ui/logic/app/SingleInstance.h"
 #include "util/Properties.h"
-#include "webtask/service/Client.h"
 #include "webtask/util/Paths.h"
 
 extern char** environ;
@@ -64,8 +72,6 @@ protected:
     void SetUp() override {
         m_app = m_sandbox.file("game/.zolv");
         std::filesystem::create_directories(m_app);
-        std::filesystem::copy_file(QK_ZOLV_PROGRAM, m_app + "/ZOLV");
-        ::chmod((m_app + "/ZOLV").c_str(), 0755);
         for (const char* folder : {"data", "run", "tmp", "home"}) {
             std::filesystem::create_directories(m_sandbox.file(folder));
         }
@@ -86,6 +92,10 @@ protected:
     }
 
     pid_t start() {
+        if (!std::filesystem::exists(m_app + "/ZOLV")) {
+            std::filesystem::copy_file(QK_ZOLV_PROGRAM, m_app + "/ZOLV");
+            ::chmod((m_app + "/ZOLV").c_str(), 0755);
+        }
         std::vector<std::string> env = {
             "QT_QPA_PLATFORM=offscreen",
             "XDG_DATA_HOME=" + m_sandbox.file("data"),
@@ -125,14 +135,21 @@ protected:
         return pid;
     }
     // The exit code, -1 when it did not end in time or ended by a signal.
-    int exitCode(pid_t pid, std::chrono::milliseconds limit = std::chrono::milliseconds(qk::test::HANG_MS)) {
+    int exitCode(pid_t pid) {
         int status = 0;
-        const bool ended = qk::test::waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+        const bool ended = qk::test::waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
         if (!ended) {
             return -1;
         }
         std::erase(m_children, pid);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Whether a main window is among the top-level widgets.
+    static bool mainWindowExists() {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](QWidget* w) { return qobject_cast<MainWindow*>(w) != nullptr; });
     }
 
     std::string m_app;
@@ -153,7 +170,7 @@ TEST_F(ProgramEntryTest, SecondStartSignalsTheFirstAndExitsTwo) {
     EXPECT_EQ(exitCode(start()), 2);
     EXPECT_EQ(qk::test::Sandbox::read(toUtf8(m_paths->APP_ACTIVED_FILE)), "ACTIVED");
     ::kill(first, SIGCONT);
-    EXPECT_TRUE(qk::test::waitFor([&] { return !webtask::Client::hasActivationSignal(*m_paths); }))
+    EXPECT_TRUE(qk::test::waitFor([&] { return !SingleInstance::isSignalled(*m_paths); }))
         << "the first instance did not answer the signal";
 
     // A killed first instance leaves its lock file, which blocks nobody.
@@ -161,8 +178,46 @@ TEST_F(ProgramEntryTest, SecondStartSignalsTheFirstAndExitsTwo) {
     EXPECT_EQ(exitCode(first), -1);
     EXPECT_TRUE(qk::core::File::exists(m_paths->LOCK_FILE));
     const pid_t third = start();
+    // Holding the lock, it runs as the one instance: a start that took the
+    // stale file for a running instance would have left with 2 instead.
     EXPECT_TRUE(qk::test::waitFor([&] { return holdsLock(third, *m_paths); }));
-    EXPECT_EQ(exitCode(third, std::chrono::milliseconds(500)), -1) << "the third start did not run";
+    EXPECT_EQ(::waitpid(third, nullptr, WNOHANG), 0) << "the third start did not run";
+}
+
+// Started from a temporary folder (an archive opened in place), in any
+// letter case: the message, then 0, and no window was ever built.
+TEST_F(ProgramEntryTest, StartFromATemporaryFolderSaysUnpackFirstAndEndsWithZeroBeforeAnyWindow) {
+    QString caption;
+    QString text;
+    bool windowSeen = true;
+    qk::test::ModalDriver driver([&](QWidget* dialog) {
+        caption = dialog->findChild<QLabel*>(QStringLiteral("labelCaption"))->text();
+        text = dialog->findChild<QLabel*>(QStringLiteral("labelInfo"))->text();
+        windowSeen = mainWindowExists();
+        dialog->close();
+    });
+    EXPECT_EQ(ProgramEntry::runWindow(*m_paths, qk::core::String(u"/home/u/Downloads/TEMP/zolv/ZOLV")), 0);
+    ASSERT_TRUE(driver.fired());
+    EXPECT_EQ(caption, QStringLiteral("提示"));
+    EXPECT_EQ(text, QStringLiteral("提示：请先解压全部文件再运行。"));
+    EXPECT_FALSE(windowSeen);
+    EXPECT_FALSE(mainWindowExists());
+}
+
+// From an installed place the window shows, and the event loop's result is
+// the program's.
+TEST_F(ProgramEntryTest, StartFromAnInstalledPlaceShowsTheWindowAndGivesTheLoopsResult) {
+    ASSERT_TRUE(qk::test::makeSandboxFolders(*m_paths));
+    bool windowShown = false;
+    QTimer::singleShot(0, [&windowShown] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            windowShown = windowShown || (qobject_cast<MainWindow*>(w) != nullptr && w->isVisible());
+        }
+        QCoreApplication::exit(5);
+    });
+    EXPECT_EQ(ProgramEntry::runWindow(*m_paths, qk::core::String(u"/home/u/Games/.zolv/ZOLV")), 5);
+    EXPECT_TRUE(windowShown);
+    EXPECT_FALSE(mainWindowExists());
 }
 
 } // namespace

@@ -23,7 +23,7 @@ TEST(ScreenScenesTest, EverySceneRendersWithItsFrame) {
     const webtask::Paths paths =
         qk::test::sandboxPaths(qk::test::toCoreString(sandbox.path()), qk::core::String(u"127.0.0.1:9"));
     ASSERT_TRUE(qk::test::makeSandboxFolders(paths));
-    MainWindow window(nullptr, paths, MainWindowTestAccess::PROGRAM_PATH);
+    MainWindow window(nullptr, paths);
     MainWindowTestAccess::stopTicking(window);
     window.show();
     std::set<std::string> names;

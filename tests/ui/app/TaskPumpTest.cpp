@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/lang/Thread.h"
 #include "tests/ui/common/support/UiTestSupport.h"
 #include "ui/app/GuiCall.h"
 #include "ui/common/PendingDialog.h"
@@ -17,17 +16,19 @@ namespace {
 
 // Timers go on while the task runs; the task runs on a thread of its own.
 TEST(TaskPumpTest, TimersRunWhileTheTaskRunsOffTheGuiThread) {
-    int ticks = 0;
+    std::atomic<int> ticks{0};
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(20);
     std::thread::id taskThread;
-    TaskPump::run([&taskThread] {
+    bool ticked = false;
+    TaskPump::run([&] {
         taskThread = std::this_thread::get_id();
-        qk::core::Thread::sleep(400);
+        // Only the GUI thread's pumping can make them tick.
+        ticked = qk::test::waitFor([&ticks] { return ticks >= 5; });
     });
     EXPECT_NE(taskThread, std::this_thread::get_id());
-    EXPECT_GE(ticks, 5);
+    EXPECT_TRUE(ticked) << ticks;
 }
 
 // A widget step from the task is carried out on the GUI thread, and the task

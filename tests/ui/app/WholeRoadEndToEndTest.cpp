@@ -95,7 +95,7 @@ protected:
                                {{"127.0.0.0", "127.0.0.1", "本机"},
                                 {PLAYER_ADDRESS, PLAYER_ADDRESS, "远方玩家"},
                                 {"127.0.0.3", "127.255.255.255", "本机"}});
-        m_window = std::make_unique<MainWindow>(nullptr, *m_paths, MainWindowTestAccess::PROGRAM_PATH);
+        m_window = std::make_unique<MainWindow>(nullptr, *m_paths);
         m_window->show();
     }
 

@@ -25,7 +25,7 @@ TEST(WindowClientTest, MessagesFromATaskRunOnTheGuiThread) {
     const webtask::Paths paths =
         qk::test::sandboxPaths(qk::test::toCoreString(sandbox.path()), String(u"127.0.0.1:9"));
     ASSERT_TRUE(qk::test::makeSandboxFolders(paths));
-    MainWindow window(nullptr, paths, MainWindowTestAccess::PROGRAM_PATH);
+    MainWindow window(nullptr, paths);
     webtask::IContext& context = window.client();
     EXPECT_EQ(context.getWindow(), static_cast<void*>(&window));
     EXPECT_EQ(context.getThemeColor(), String(u"#617f48"));

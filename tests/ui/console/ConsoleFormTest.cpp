@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QAction>
@@ -356,12 +355,15 @@ TEST_F(ConsoleFormTest, AFloodShowsFiveHundredLinesAStepAndSaysHowManyWentUnseen
         heard.clear();
         useServer("flood_lines=" + std::to_string(c.flood) + "\n", "jre-" + std::to_string(c.flood));
         const size_t floods = floodsRecorded();
+        // The page's one timer is its pump.
+        qk::test::TimerEventCounter steps(m_page.get());
         ASSERT_TRUE(m_page->launcherStart());
-        // No events run meanwhile: the whole burst waits in the pipe, and the
-        // pump's next step falls due.
+        // No events run meanwhile: the whole burst waits in the pipe for the
+        // pump's next step, and exactly one step runs.
         ASSERT_TRUE(qk::test::waitFor([&] { return floodsRecorded() > floods; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 * ConsoleForm::PUMP_MS));
-        QCoreApplication::processEvents();
+        const int before = steps.count();
+        ASSERT_TRUE(qk::test::waitForUi([&] { return steps.count() > before; }));
+        EXPECT_EQ(steps.count(), before + 1);
         const std::vector<std::string> shown = lines();
         ASSERT_GE(shown.size(), 502u) << c.flood;
         EXPECT_EQ(shown.back(), "[控制台] 输出量过大, 已经忽略 " + std::to_string(c.dropped) + " 行记录")

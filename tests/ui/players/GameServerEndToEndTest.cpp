@@ -54,7 +54,7 @@ protected:
         settings.set(u"java.path", toCoreString(java));
         settings.set(u"java.params.xmx", u"256");
         settings.set(u"jar.path", u"server.jar");
-        m_window = std::make_unique<MainWindow>(nullptr, *m_paths, MainWindowTestAccess::PROGRAM_PATH);
+        m_window = std::make_unique<MainWindow>(nullptr, *m_paths);
         m_window->show();
     }
     template <typename T> T* child(const char* name) { return qk::test::namedChild<T>(m_window.get(), name); }
@@ -110,7 +110,11 @@ TEST_F(MainWindowGameServerTest, StartJoinListBanAndKick) {
     GameClient alex;
     ASSERT_TRUE(alex.join(port, "Alex"));
     EXPECT_TRUE(qk::test::waitForUi([&] { return alex.has("tell - 欢迎您, Alex!\n"); }));
-    qk::test::pumpFor(std::chrono::milliseconds(300));
+    // A kick would have been written on the join, before anything sent
+    // after it, and the server answers in order: once a later line has
+    // reached Alex, no kick is coming.
+    m_window->sendCommand(toCoreString("tell Alex marker"));
+    EXPECT_TRUE(qk::test::waitForUi([&] { return alex.has("tell marker\n"); }));
     EXPECT_FALSE(alex.has("kicked"));
 }
 

@@ -31,6 +31,7 @@ using qk::test::Sandbox;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
 using webtask::Player;
+using Notice = qk::test::TestPageHost::Notice;
 
 const char* const PREFIX = "[12:00:00] [Server thread/INFO]: ";
 
@@ -130,7 +131,8 @@ TEST_F(PlayerFormTest, FormHasItsNamesColumnsAndTableSettings) {
 }
 
 // Players left online by a crash show offline after the next start, with
-// their play time unchanged; online players come first.
+// their play time unchanged; online players come first. A record that cannot
+// be read is left out and named in the console page.
 TEST_F(PlayerFormTest, InitClosesSessionsLeftOpenAndListsEveryone) {
     Player crashed;
     crashed.name = toCoreString("Crashed");
@@ -145,7 +147,11 @@ TEST_F(PlayerFormTest, InitClosesSessionsLeftOpenAndListsEveryone) {
     old.logout_time = DateTime(1700000100);
     old.online_time = 90000;
     save(old);
+    const std::string broken = toUtf8(m_paths.PLAYERS_DIR) + "/Broken.json";
+    m_sandbox.writeAt(broken, "{\"name\": \"Broken\"}");
     ASSERT_EQ(table()->rowCount(), 2);
+    // The record left out is told in the console page.
+    EXPECT_EQ(m_host->logs(), std::vector<std::string>{"记录文件无法读取，已跳过: " + broken});
     EXPECT_EQ(stored("Crashed").logout_time.seconds(), 1700000000);
     EXPECT_EQ(stored("Crashed").online_time, 3660);
     EXPECT_EQ(row(0), (std::vector<std::string>{"Crashed", "", "10.1.2.3", "局域网", "1小时1分钟"}));
@@ -352,15 +358,15 @@ TEST_F(PlayerFormTest, KickAndBanFromTheMenu) {
         EXPECT_EQ(question, QStringLiteral("封禁|确认将名字 steve 加入封禁列表中？"));
     }
     EXPECT_EQ(Sandbox::read(m_sandbox.file("banned-players.txt")), "a\n\nsteve");
-    EXPECT_EQ(m_host->pendingTexts().back(), "steve 已被封禁");
-    EXPECT_GE(m_host->pendingTimes().back(), 900);
+    ASSERT_FALSE(m_host->notices().empty());
+    EXPECT_EQ(m_host->notices().back(), (Notice{"steve 已被封禁", PlayerForm::NOTICE_MS}));
     {
         // Listed already: the notice, the file untouched.
         auto driver = answer(true);
         contextMenu([](QMenu* menu) { qk::test::chooseMenuAction(menu, "封禁: Steve"); });
     }
     EXPECT_EQ(Sandbox::read(m_sandbox.file("banned-players.txt")), "a\n\nsteve");
-    EXPECT_EQ(m_host->pendingTexts().size(), 2u);
+    EXPECT_EQ(m_host->notices().size(), 2u);
     {
         auto driver = answer(true);
         contextMenu([](QMenu* menu) { qk::test::chooseMenuAction(menu, "封禁: 101.1.2.3"); });
@@ -410,7 +416,8 @@ TEST_F(PlayerFormTest, AddressesThatAreNotIpv4AreKeptListedBannedAndMatchedAsPri
         EXPECT_TRUE(yes.fired());
     }
     EXPECT_EQ(Sandbox::read(m_sandbox.file("banned-ips.txt")), "::1");
-    EXPECT_EQ(m_host->pendingTexts().back(), "::1 已被封禁");
+    ASSERT_FALSE(m_host->notices().empty());
+    EXPECT_EQ(m_host->notices().back(), (Notice{"::1 已被封禁", PlayerForm::NOTICE_MS}));
 
     line(leaveLine("Steve"));
     line(joinLine("Steve", "[::1]:5679"));
@@ -422,10 +429,11 @@ TEST_F(PlayerFormTest, TheBanSwitchAndTheListFromTheMenu) {
     page();
     contextMenu([](QMenu* menu) { qk::test::chooseMenuAction(menu, "启用封禁功能"); });
     EXPECT_EQ(toUtf8(m_host->client().getAppProperties().get(u"console.ban.enabled")), "true");
-    EXPECT_EQ(m_host->pendingTexts().back(), "封禁功能已启用");
+    EXPECT_EQ(m_host->notices(), (std::vector<Notice>{{"封禁功能已启用", PlayerForm::NOTICE_MS}}));
     contextMenu([](QMenu* menu) { qk::test::chooseMenuAction(menu, "停用封禁功能"); });
     EXPECT_EQ(toUtf8(m_host->client().getAppProperties().get(u"console.ban.enabled")), "false");
-    EXPECT_EQ(m_host->pendingTexts().back(), "封禁功能已停用");
+    EXPECT_EQ(m_host->notices(), (std::vector<Notice>{{"封禁功能已启用", PlayerForm::NOTICE_MS},
+                                                      {"封禁功能已停用", PlayerForm::NOTICE_MS}}));
 
     m_sandbox.write("banned-ips.txt", "1.2.*.*");
     QString shown;

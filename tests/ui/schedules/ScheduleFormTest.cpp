@@ -149,9 +149,12 @@ TEST_F(ScheduleFormTest, TheTableShowsEveryRecordAndNoCurrentRow) {
     store("备份", 3660, T0, "save-all\r\nsay 已备份");
     store("公告", 86400, T0, "say hello", false);
     store("快", 59, T0, "list");
-    m_sandbox.writeAt(toUtf8(m_paths.SCHEDULES_DIR) + "/坏.json", "{\"cmd\":");
+    const std::string broken = toUtf8(m_paths.SCHEDULES_DIR) + "/坏.json";
+    m_sandbox.writeAt(broken, "{\"cmd\":");
     m_form.init(m_host.get());
     ASSERT_EQ(table()->rowCount(), 3);
+    // The record left out is told in the console page.
+    EXPECT_EQ(m_host->logs(), std::vector<std::string>{"记录文件无法读取，已跳过: " + broken});
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < 3; ++r) {
         rows.push_back(row(r));

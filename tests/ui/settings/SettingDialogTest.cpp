@@ -29,6 +29,7 @@ using qk::test::DialogScript;
 using qk::test::Sandbox;
 using qk::test::toCoreString;
 using qk::test::toUtf8;
+using Notice = qk::test::TestPageHost::Notice;
 
 class SettingDialogTest : public qk::test::ServerPageFixture {
 protected:
@@ -360,8 +361,8 @@ TEST_F(SettingDialogTest, AResetAsksKeepsTheCoreAndBringsTheDefaultsBack) {
     EXPECT_FALSE(inServer("world"));
     EXPECT_EQ(Sandbox::read(serverDir() + "/forge.jar"), "core");
     EXPECT_EQ(Sandbox::read(serverDir() + "/server.properties"), "default");
-    ASSERT_EQ(m_host->pendingTexts(), (std::vector<std::string>{"服务端数据已重置！"}));
-    EXPECT_GE(m_host->pendingTimes()[0], SettingDialog::NOTICE_MS - 50);
+    EXPECT_EQ(m_host->notices(), (std::vector<Notice>{{"服务端数据已重置！", SettingDialog::NOTICE_MS}}));
+    EXPECT_TRUE(m_host->pendingTexts().empty());
 
     // Defaults that cannot be copied (a folder where a kept jar stands): the
     // reset says why, and no notice follows.
@@ -370,7 +371,8 @@ TEST_F(SettingDialogTest, AResetAsksKeepsTheCoreAndBringsTheDefaultsBack) {
     qk::test::clickChild(d.get(), "btnClearData");
     ASSERT_EQ(failing.seen().size(), 2U);
     EXPECT_EQ(failing.seen()[1], "MessageDialog 错误: 默认配置复制错误！");
-    EXPECT_EQ(m_host->pendingTexts(), (std::vector<std::string>{"服务端数据已重置！"}));
+    EXPECT_EQ(m_host->notices(), (std::vector<Notice>{{"服务端数据已重置！", SettingDialog::NOTICE_MS}}));
+    EXPECT_TRUE(m_host->pendingTexts().empty());
 }
 
 TEST_F(SettingDialogTest, AFreshInstallEmptiesTheServerAndTheJarThenOffersTheVersions) {
@@ -394,7 +396,8 @@ TEST_F(SettingDialogTest, AFreshInstallEmptiesTheServerAndTheJarThenOffersTheVer
     EXPECT_EQ(text(d.get(), "lineEditJar"), QString());
     // Stored at once, and kept though the version dialog was cancelled.
     EXPECT_EQ(setting("jar.path"), "");
-    EXPECT_EQ(m_host->pendingTexts(), (std::vector<std::string>{"全部数据已清除！"}));
+    EXPECT_EQ(m_host->notices(), (std::vector<Notice>{{"全部数据已清除！", SettingDialog::NOTICE_MS}}));
+    EXPECT_TRUE(m_host->pendingTexts().empty());
 }
 
 TEST_F(SettingDialogTest, ResetAndFreshInstallAreRefusedWhileTheServerRunsAlsoWhenItStartsDuringTheQuestion) {
@@ -428,6 +431,7 @@ TEST_F(SettingDialogTest, ResetAndFreshInstallAreRefusedWhileTheServerRunsAlsoWh
         EXPECT_TRUE(inServer("server.jar")) << c.button;
         EXPECT_EQ(setting("jar.path"), "server.jar");
     }
+    EXPECT_TRUE(m_host->notices().empty());
     EXPECT_TRUE(m_host->pendingTexts().empty());
 }
 

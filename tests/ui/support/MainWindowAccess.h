@@ -9,12 +9,6 @@
 #include "ui/app/MainWindow.h"
 
 struct MainWindowTestAccess {
-    // Where a window under test takes the program to lie: an installed
-    // place, so that the start-location check lets it be wherever the test
-    // binary was built (a build below /tmp would otherwise end the test with
-    // the check's message).
-    static constexpr char16_t PROGRAM_PATH[] = u"/opt/zolv/.zolv/ZOLV";
-
     // One tick, as the window's timer would give it.
     static void tick(MainWindow& window) {
         QTimerEvent event(window.m_tickTimer);
@@ -24,12 +18,11 @@ struct MainWindowTestAccess {
     // otherwise meet the first tick's version dialog once a second has gone.
     static void stopTicking(MainWindow& window) { window.killTimer(window.m_tickTimer); }
     static bool firstTickDone(const MainWindow& window) { return window.m_firstTickDone; }
+    // The id of the one-second timer, as its QTimerEvent carries it.
+    static int tickTimerId(const MainWindow& window) { return window.m_tickTimer; }
     static bool ticking(const MainWindow& window) { return window.m_ticking; }
     static QMenu* menu(MainWindow& window) { return window.m_menu; }
     static const qk::core::Array<webtask::Broadcast>& broadcasts(const MainWindow& window) {
         return window.m_broadcasts;
-    }
-    static void checkStartLocation(MainWindow& window, const qk::core::String& programPath) {
-        window._checkStartLocation(programPath);
     }
 };

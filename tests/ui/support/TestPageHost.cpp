@@ -1,8 +1,5 @@
 #include "tests/ui/support/TestPageHost.h"
 
-#include <chrono>
-
-#include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
 #include "ui/app/TaskPump.h"
 #include "ui/common/PendingDialog.h"
@@ -42,15 +39,17 @@ void TestPageHost::pending(const QString& text, const std::function<void()>& tas
     if (!text.isEmpty()) {
         dialog.showText(text);
     }
-    const auto start = std::chrono::steady_clock::now();
     TaskPump::run(task);
-    m_pendingTimes.push_back(msSince(start));
 }
 
 bool TestPageHost::executeResult(const QString& text, const std::function<bool()>& task) {
     bool result = false;
     pending(text, [&result, &task] { result = task(); });
     return result;
+}
+
+void TestPageHost::showNotice(const QString& text, int ms) {
+    m_notices.push_back(Notice{text.toStdString(), ms});
 }
 
 void TestPageHost::openUrl(const QString& url) {
@@ -61,7 +60,7 @@ void TestPageHost::clearRecords() {
     m_logs.clear();
     m_commands.clear();
     m_pendingTexts.clear();
-    m_pendingTimes.clear();
+    m_notices.clear();
     m_urls.clear();
 }
 

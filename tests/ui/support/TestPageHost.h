@@ -3,11 +3,13 @@
 // A page host for the tests of one page without a whole main window: the
 // program's own context (WindowClient) on a sandbox's paths, a real
 // game-server launcher and forward, the event hub, a plain widget as the
-// parent of dialogs, and records of what the page logged, sent and waited
-// for. pending runs its task on a thread while events are pumped, as the
-// main window does. GUI thread only.
+// parent of dialogs, and records of what the page logged, sent, waited for
+// and noticed. pending runs its task on a thread while events are pumped, as
+// the main window does; a notice is only recorded, not waited through. GUI
+// thread only.
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ public:
     void sendCommand(const qk::core::String& command) override;
     void pending(const QString& text, const std::function<void()>& task) override;
     bool executeResult(const QString& text, const std::function<bool()>& task) override;
+    void showNotice(const QString& text, int ms) override;
     bool login() override { return false; }
     bool isLoggedIn() override { return false; }
     void openUrl(const QString& url) override;
@@ -55,8 +58,16 @@ public:
     const std::vector<std::string>& logs() const { return m_logs; }
     const std::vector<std::string>& commands() const { return m_commands; }
     const std::vector<std::string>& pendingTexts() const { return m_pendingTexts; }
-    // How long the pending tasks took, in milliseconds each.
-    const std::vector<long long>& pendingTimes() const { return m_pendingTimes; }
+    // Each notice's text and how long it was to stay, in milliseconds.
+    struct Notice {
+        std::string text;
+        int ms = 0;
+        bool operator==(const Notice&) const = default;
+        friend void PrintTo(const Notice& notice, std::ostream* out) {
+            *out << "{\"" << notice.text << "\", " << notice.ms << "}";
+        }
+    };
+    const std::vector<Notice>& notices() const { return m_notices; }
     const std::vector<std::string>& urls() const { return m_urls; }
     void clearRecords();
 
@@ -70,7 +81,7 @@ private:
     std::vector<std::string> m_logs;
     std::vector<std::string> m_commands;
     std::vector<std::string> m_pendingTexts;
-    std::vector<long long> m_pendingTimes;
+    std::vector<Notice> m_notices;
     std::vector<std::string> m_urls;
 };
 

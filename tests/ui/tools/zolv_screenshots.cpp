@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         const webtask::Paths paths =
             qk::test::sandboxPaths(qk::test::toCoreString(root), qk::core::String(u"127.0.0.1:9"));
         qk::test::makeSandboxFolders(paths);
-        MainWindow window(nullptr, paths, MainWindowTestAccess::PROGRAM_PATH);
+        MainWindow window(nullptr, paths);
         MainWindowTestAccess::stopTicking(window);
         window.show();
         for (const qk::test::ScreenScene& scene : qk::test::screenScenes()) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -219,8 +220,9 @@ TEST_F(LoginDialogTest, WithoutBothValuesNothingLogsInByItself) {
         EXPECT_EQ(child<QLineEdit>(&dialog, "editUser")->text().toStdString(), c.name) << c.what;
         EXPECT_EQ(child<QLineEdit>(&dialog, "editPwd")->text().toStdString(), c.shownPwd) << c.what;
         const int result = run(dialog, [](QWidget* d) {
-            qk::test::pumpFor(std::chrono::milliseconds(100));
-            d->close();
+            // Due after the dialog's own 1 ms start-up timer, which timers
+            // run before it: a login that one started would come first.
+            QTimer::singleShot(2, d, &QWidget::close);
         });
         EXPECT_EQ(result, QDialog::Rejected) << c.what;
         // A value that does not open is kept as it is, not rewritten.

@@ -522,7 +522,7 @@ TEST_F(TunnelFormTest, WebApiFailuresAreShownWithTheirMessage) {
 }
 
 // Copying puts the public address on the clipboard, an empty one too, and
-// the notice shows for half a second either way.
+// the notice shows for half a second (COPY_NOTICE_MS) either way.
 TEST_F(TunnelFormTest, CopyPutsTheAddressOnTheClipboardWithANotice) {
     page();
     logIn();
@@ -533,10 +533,10 @@ TEST_F(TunnelFormTest, CopyPutsTheAddressOnTheClipboardWithANotice) {
     page().refreshForward();
     qk::test::clickChild(&page(), "btnCopyForwardBindAddr");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("127.0.0.1:20001"));
-    EXPECT_EQ(host().pendingTexts(), (std::vector<std::string>{"已复制到剪贴板", "已复制到剪贴板"}));
-    for (long long ms : host().pendingTimes()) {
-        EXPECT_GE(ms, 490);
-    }
+    using Notice = qk::test::TestPageHost::Notice;
+    EXPECT_EQ(host().notices(), (std::vector<Notice>{{"已复制到剪贴板", TunnelForm::COPY_NOTICE_MS},
+                                                     {"已复制到剪贴板", TunnelForm::COPY_NOTICE_MS}}));
+    EXPECT_TRUE(host().pendingTexts().empty());
 }
 
 TEST_F(TunnelFormTest, TheLoginButtonAsksTheWindowToLogIn) {

@@ -133,12 +133,8 @@ void failOnWarnings() {
 class UpgraderWindowTest : public ::testing::Test {
 protected:
     void TearDown() override { failOnWarnings(); }
-    static void pump(int ms = 0) {
-        const auto start = std::chrono::steady_clock::now();
-        do {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        } while (qk::test::msSince(start) < ms);
-    }
+    // The events that are due now.
+    static void pump() { QApplication::processEvents(QEventLoop::AllEvents, 10); }
 };
 
 TEST_F(UpgraderWindowTest, ThemeColourIsTheDriversOrOurOwn) {
@@ -192,6 +188,23 @@ TEST_F(UpgraderWindowTest, ShowsEveryFileAndTheOverallProgress) {
     EXPECT_EQ(named<QPushButton>(window, "cancel")[0]->text().toStdString(), "取消");
 }
 
+// Names and texts show unit for unit: a leading U+FEFF (a name may well
+// begin with one) is no byte-order mark to drop.
+TEST_F(UpgraderWindowTest, TextsShowUnitForUnit) {
+    FakeJob job;
+    JobSnapshot snapshot = threeFiles();
+    snapshot.files[0].label = qk::core::String(u"\uFEFFa.zip");
+    snapshot.stage = qk::core::String(u"\uFEFF正在下载…");
+    job.set(snapshot);
+    UpgraderWindow window(&job, QStringLiteral("下载服务端"), QStringLiteral("#617f48"));
+    window.refresh();
+    const auto names = named<QLabel>(window, "fileName");
+    ASSERT_FALSE(names.empty());
+    const QString mark(QChar(0xFEFF));
+    EXPECT_EQ(names[0]->text(), mark + QStringLiteral("a.zip"));
+    EXPECT_EQ(named<QLabel>(window, "stage")[0]->text(), mark + QStringLiteral("正在下载…"));
+}
+
 TEST_F(UpgraderWindowTest, CancelButtonAndClosingAskTheJobToStop) {
     FakeJob job;
     job.set(threeFiles());
@@ -241,9 +254,14 @@ TEST_F(UpgraderWindowTest, FailureStaysUntilClosedOrTheLingerEnds) {
         job.set(failed);
         UpgraderWindow window(&job, QStringLiteral("下载"), QStringLiteral("#617f48"), 60000);
         window.show();
-        pump(50);
+        // Shown, and after the events that were due then, still there: the
+        // linger is a minute.
+        EXPECT_TRUE(qk::test::waitFor([&] {
+            pump();
+            return labelText(window, "message") == "下载失败：mods.zip（连接服务器失败或超时）";
+        }));
+        pump();
         EXPECT_TRUE(window.isVisible());
-        EXPECT_EQ(labelText(window, "message"), "下载失败：mods.zip（连接服务器失败或超时）");
         QPushButton* button = named<QPushButton>(window, "cancel")[0];
         EXPECT_EQ(button->text().toStdString(), "关闭");
         button->click();

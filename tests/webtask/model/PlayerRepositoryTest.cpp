@@ -124,8 +124,8 @@ TEST_F(PlayerRepositoryTest, MembersAreReadByTheValueConversions) {
     EXPECT_EQ(loaded.online_time, 12);
 }
 
-// Every cut of a good record and a few malformed ones: each is skipped with
-// its file named on standard output, never a crash, the output untouched.
+// Every cut of a good record and a few malformed ones: each is skipped and
+// told to the caller as unusable, never a crash, the output untouched.
 TEST_F(PlayerRepositoryTest, TruncatedOrMalformedRecordsAreSkippedAndNamed) {
     std::vector<std::string> bad;
     for (size_t cut = 0; cut < STEVE_FILE.size() - 1; ++cut) {
@@ -146,15 +146,27 @@ TEST_F(PlayerRepositoryTest, TruncatedOrMalformedRecordsAreSkippedAndNamed) {
         SCOPED_TRACE(bad[i]);
         m_sandbox.write("players/Broken.json", bad[i]);
         Player out = steve();
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(m_store.load(String(u"Broken"), &out));
-        const std::string printed = testing::internal::GetCapturedStdout();
+        bool unusable = bad[i].empty();
+        EXPECT_FALSE(m_store.load(String(u"Broken"), &out, &unusable));
         EXPECT_EQ(out, steve());
-        // An empty file is no record at all; anything else is named.
-        if (!bad[i].empty()) {
-            EXPECT_NE(printed.find(file("Broken.json")), std::string::npos) << printed;
-        }
+        // An empty file is no record at all; anything else is unusable.
+        EXPECT_EQ(unusable, !bad[i].empty());
+        Array<Player> all;
+        Array<String> skipped;
+        m_store.loadAll(&all, &skipped);
+        EXPECT_EQ(all.count(), 0);
+        EXPECT_EQ(qk::test::toUtf8List(skipped), bad[i].empty()
+                                                     ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{file("Broken.json")});
     }
+    // A missing file is no record either.
+    bool unusable = true;
+    EXPECT_FALSE(m_store.load(String(u"Missing"), nullptr, &unusable));
+    EXPECT_FALSE(unusable);
+    unusable = true;
+    Player out;
+    EXPECT_FALSE(m_store.load(String(u"Missing"), &out, &unusable));
+    EXPECT_FALSE(unusable);
 }
 
 TEST_F(PlayerRepositoryTest, LoadAllSkipsWhatDoesNotLoad) {
@@ -164,12 +176,15 @@ TEST_F(PlayerRepositoryTest, LoadAllSkipsWhatDoesNotLoad) {
     m_sandbox.write("players/d.txt", STEVE_FILE);
     Array<Player> all;
     all.append(steve());
-    testing::internal::CaptureStdout();
-    m_store.loadAll(&all);
-    testing::internal::GetCapturedStdout();
+    Array<String> skipped;
+    skipped.append(String(u"old"));
+    m_store.loadAll(&all, &skipped);
     ASSERT_EQ(all.count(), 2);
     EXPECT_EQ(toUtf8(all[0].name), "a");
     EXPECT_EQ(toUtf8(all[1].name), "c");
+    EXPECT_EQ(qk::test::toUtf8List(skipped), std::vector<std::string>{file("b.json")});
+    m_store.loadAll(&all);
+    EXPECT_EQ(all.count(), 2);
     m_store.loadAll(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "webtask/model/ScheduleRepository.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,17 +89,20 @@ TEST_F(ScheduleRepositoryTest, RecordWithoutCommandDoesNotLoad) {
                     "{\"create_time\": 1, \"cycle\": 1, \"execute_time\": 2, \"is_enabled\": "
                     "true, \"name\": \"b\"}");
     m_sandbox.write("schedules/c.json", record("[\"say c\"]", "1", "true"));
-    testing::internal::CaptureStdout();
     Schedule out = backup();
-    EXPECT_FALSE(m_store.load(String(u"b"), &out));
+    bool unusable = false;
+    EXPECT_FALSE(m_store.load(String(u"b"), &out, &unusable));
+    EXPECT_TRUE(unusable);
     EXPECT_EQ(out, backup());
     Array<Schedule> all;
-    m_store.loadAll(&all);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    Array<String> skipped;
+    m_store.loadAll(&all, &skipped);
     ASSERT_EQ(all.count(), 1);
     EXPECT_EQ(toUtf8(all[0].cmd), "say a");
-    EXPECT_NE(printed.find(file("b.json")), std::string::npos);
-    EXPECT_NE(printed.find(file("c.json")), std::string::npos);
+    // In listing order, which is the folder's and not the names'.
+    std::vector<std::string> files = qk::test::toUtf8List(skipped);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{file("b.json"), file("c.json")}));
 }
 
 TEST_F(ScheduleRepositoryTest, NewNameIsTheFirstFreeNumber) {

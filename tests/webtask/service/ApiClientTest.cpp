@@ -16,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
 #include "tests/webtask/support/ApiStandIn.h"
+#include "tests/webtask/support/VersionCases.h"
 
 namespace {
 
@@ -93,9 +94,11 @@ TEST_F(ApiClientTest, LoginPostsTheFormAndStartsTheSession) {
     const ApiRequest request = m_api.last();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.target.rfind("/user_api/?%5F=", 0), 0u) << request.target;
-    EXPECT_EQ(request.form,
-              (std::map<std::string, std::string>{
-                  {"do", "login"}, {"name", "demo"}, {"pwd", "***"}, {"sign", SIGN}, {"version", "0.2.2"}}));
+    EXPECT_EQ(request.form, (std::map<std::string, std::string>{{"do", "login"},
+                                                                {"name", "demo"},
+                                                                {"pwd", "***"},
+                                                                {"sign", SIGN},
+                                                                {"version", qk::test::currentVersion()}}));
     EXPECT_EQ(request.header("content-type"), "application/x-www-form-urlencoded; charset=UTF-8");
     EXPECT_EQ(m_api.sessions(), 1);
 }
@@ -126,7 +129,7 @@ TEST_F(ApiClientTest, EveryCallSendsSignVersionAndSession) {
         expected["do"] = call.action;
         expected["session_id"] = session;
         expected["sign"] = SIGN;
-        expected["version"] = "0.2.2";
+        expected["version"] = qk::test::currentVersion();
         EXPECT_EQ(m_api.last().form, expected) << call.action;
     }
 }

@@ -20,6 +20,8 @@
 #include "tests/webtask/support/ResourceStandIn.h"
 #include "tests/webtask/support/SandboxPaths.h"
 #include "tests/webtask/support/TestWindow.h"
+#include "tests/webtask/support/VersionCases.h"
+#include "webtask/util/SettingKeys.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ TEST_F(ClientTest, FirstStartCreatesTheClientSignAndLaterStartsKeepIt) {
     std::string sign;
     {
         TestClient client(m_paths);
-        sign = toUtf8(client.getUserProperties().get(String(Client::CLIENT_SIGN_KEY)));
+        sign = toUtf8(client.getUserProperties().get(String(webtask::SettingKeys::CLIENT_SIGN)));
         EXPECT_EQ(sign.size(), 32u);
         EXPECT_TRUE(isLowerHex(sign)) << sign;
         EXPECT_EQ(toUtf8(client.getApiClient().sign()), sign);
@@ -80,7 +82,7 @@ TEST_F(ClientTest, FirstStartCreatesTheClientSignAndLaterStartsKeepIt) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     TestClient again(m_paths);
-    EXPECT_EQ(toUtf8(again.getUserProperties().get(String(Client::CLIENT_SIGN_KEY))), sign);
+    EXPECT_EQ(toUtf8(again.getUserProperties().get(String(webtask::SettingKeys::CLIENT_SIGN))), sign);
     EXPECT_EQ(toUtf8(again.getApiClient().sign()), sign);
 
     // The sign goes with every call.
@@ -110,7 +112,8 @@ TEST_F(ClientTest, AJavaPathThatNamesNoFileIsEmptied) {
     for (const Case& c : cases) {
         write(m_paths.PROPERTIES_FILE, "java.path{" + c.value + "}jar.path{x.jar}");
         TestClient client(m_paths);
-        EXPECT_EQ(toUtf8(client.getAppProperties().get(String(Client::JAVA_PATH_KEY))), c.kept) << c.value;
+        EXPECT_EQ(toUtf8(client.getAppProperties().get(String(webtask::SettingKeys::JAVA_PATH))), c.kept)
+            << c.value;
         EXPECT_EQ(toUtf8(client.getAppProperties().get(String(u"jar.path"))), "x.jar");
         EXPECT_NE(read(m_paths.PROPERTIES_FILE).find("java.path{" + c.kept + "}"), std::string::npos);
     }
@@ -139,13 +142,13 @@ TEST_F(ClientTest, HeapOptionsAreCutFromTheJavaParameters) {
 
     write(m_paths.PROPERTIES_FILE, "java.params{-Xmx2048M -Dfoo=1 -Xmn128M}");
     TestClient client(m_paths);
-    EXPECT_EQ(toUtf8(client.getAppProperties().get(String(Client::JAVA_PARAMS_KEY))), "-Dfoo=1");
+    EXPECT_EQ(toUtf8(client.getAppProperties().get(String(webtask::SettingKeys::JAVA_PARAMS))), "-Dfoo=1");
     EXPECT_NE(read(m_paths.PROPERTIES_FILE).find("java.params{-Dfoo=1}"), std::string::npos);
 
     // The settings dialog cleans again after the user typed new options.
-    client.getAppProperties().set(String(Client::JAVA_PARAMS_KEY), toCoreString("-Xmn1M -Dbar=2"));
+    client.getAppProperties().set(String(webtask::SettingKeys::JAVA_PARAMS), toCoreString("-Xmn1M -Dbar=2"));
     client.cleanJavaParams();
-    EXPECT_EQ(toUtf8(client.getAppProperties().get(String(Client::JAVA_PARAMS_KEY))), "-Dbar=2");
+    EXPECT_EQ(toUtf8(client.getAppProperties().get(String(webtask::SettingKeys::JAVA_PARAMS))), "-Dbar=2");
 }
 
 TEST_F(ClientTest, VersionChecksCompareTheConfigurationWithThisVersion) {
@@ -155,10 +158,20 @@ TEST_F(ClientTest, VersionChecksCompareTheConfigurationWithThisVersion) {
         bool hasNew;
         bool belowMin;
     };
+    // Set against this version (for 0.2.2: 0.2.10, 1.0, 0.2.3, 0.2.2.1 and
+    // 0.2.1): fields compare as numbers, extra fields are ignored.
+    const std::string current = qk::test::currentVersion();
+    const std::string later = qk::test::laterVersion();
+    const std::string next = qk::test::withLastField(1);
+    const std::string earlier = qk::test::withLastField(-1);
+    const std::string major = qk::test::nextMajorVersion();
     const std::vector<Case> cases = {
-        {"0.2.10", "0.2.2", true, false},     {"0.3", "0.2.3", true, true},
-        {"0.2.2.1", "0.2.2.1", false, false}, {"", "", false, false},
-        {"0.2.2", "0.2.1", false, false},     {"1.0", "1.0", true, true},
+        {later, current, true, false},
+        {major, next, true, true},
+        {current + ".1", current + ".1", false, false},
+        {"", "", false, false},
+        {current, earlier, false, false},
+        {major, major, true, true},
     };
     for (const Case& c : cases) {
         write(m_paths.CONFIG_FILE, "min_version{" + c.minVersion + "}new_version{" + c.newVersion + "}");
@@ -170,15 +183,17 @@ TEST_F(ClientTest, VersionChecksCompareTheConfigurationWithThisVersion) {
 
 TEST_F(ClientTest, LoadConfigRewritesTheFileInKeyOrderWithoutLineBreaks) {
     write(m_paths.CONFIG_FILE, "stale{1}new_version{0.1}");
-    m_api.set("config", R"({"upgrade_url":"http://u/m.json","new_version":"0.3","b":2,"a":"x y"})");
+    const std::string newer = qk::test::nextMajorVersion();
+    m_api.set("config",
+              R"({"upgrade_url":"http://u/m.json","new_version":")" + newer + R"(","b":2,"a":"x y"})");
     TestClient client(m_paths);
     EXPECT_FALSE(client.hasNewVersion());
     String error(u"untouched");
     ASSERT_TRUE(client.loadConfig(&error));
     EXPECT_EQ(toUtf8(error), "untouched");
-    EXPECT_EQ(read(m_paths.CONFIG_FILE), "a{x y}b{2}new_version{0.3}upgrade_url{http://u/m.json}");
+    EXPECT_EQ(read(m_paths.CONFIG_FILE), "a{x y}b{2}new_version{" + newer + "}upgrade_url{http://u/m.json}");
     EXPECT_TRUE(client.getConfig().get(String(u"stale")).isEmpty());
-    EXPECT_EQ(toUtf8(client.getConfig().get(String(Client::UPGRADE_URL_KEY))), "http://u/m.json");
+    EXPECT_EQ(toUtf8(client.getConfig().get(String(webtask::SettingKeys::UPGRADE_URL))), "http://u/m.json");
     EXPECT_TRUE(client.hasNewVersion());
 }
 
@@ -190,7 +205,7 @@ TEST_F(ClientTest, AFailedFetchLeavesFileAndConfigurationAlone) {
     EXPECT_FALSE(client.loadConfig(&error));
     EXPECT_EQ(toUtf8(error), "维护中");
     EXPECT_EQ(read(m_paths.CONFIG_FILE), "new_version{0.9}");
-    EXPECT_EQ(toUtf8(client.getConfig().get(String(Client::NEW_VERSION_KEY))), "0.9");
+    EXPECT_EQ(toUtf8(client.getConfig().get(String(webtask::SettingKeys::NEW_VERSION))), "0.9");
 
     m_api.merge("load_config", R"("config":"not an object")");
     EXPECT_FALSE(client.loadConfig(nullptr));
@@ -200,12 +215,14 @@ TEST_F(ClientTest, AFailedFetchLeavesFileAndConfigurationAlone) {
 TEST_F(ClientTest, AnUnwritableConfigFileKeepsTheFetchedValuesAndSaysSo) {
     // A folder where the file should be: the write fails even for root.
     ASSERT_EQ(::mkdir(toUtf8(m_paths.CONFIG_FILE).c_str(), 0755), 0);
-    m_api.set("config", R"({"rc_servers_url":"http://r/servers/","min_version":"0.3"})");
+    m_api.set("config", R"({"rc_servers_url":"http://r/servers/","min_version":")" +
+                            qk::test::nextMajorVersion() + R"("})");
     TestClient client(m_paths);
     String error;
     EXPECT_FALSE(client.loadConfig(&error));
     EXPECT_EQ(toUtf8(error), "配置文件保存失败：" + toUtf8(m_paths.CONFIG_FILE));
-    EXPECT_EQ(toUtf8(client.getConfig().get(String(Client::RC_SERVERS_URL_KEY))), "http://r/servers/");
+    EXPECT_EQ(toUtf8(client.getConfig().get(String(webtask::SettingKeys::RC_SERVERS_URL))),
+              "http://r/servers/");
     EXPECT_TRUE(client.isBelowMinVersion());
 }
 
@@ -231,32 +248,13 @@ TEST_F(ClientTest, ThePackageIndexGivesOneNamePerLineWithoutItsExtension) {
     Client::parseResourceIndex(Binary("a.zip"), nullptr);
 }
 
-TEST_F(ClientTest, TheActivationSignalIsTheSevenBytesFile) {
-    EXPECT_FALSE(Client::hasActivationSignal(m_paths));
-    Client::setActivationSignal(true, m_paths);
-    EXPECT_TRUE(Client::hasActivationSignal(m_paths));
-    EXPECT_EQ(read(m_paths.APP_ACTIVED_FILE), "ACTIVED");
-    write(m_paths.APP_ACTIVED_FILE, "something longer than seven");
-    Client::setActivationSignal(true, m_paths);
-    EXPECT_EQ(read(m_paths.APP_ACTIVED_FILE), "ACTIVED");
-
-    ASSERT_EQ(::chmod(toUtf8(m_paths.APP_ACTIVED_FILE).c_str(), 0400), 0);
-    Client::setActivationSignal(false, m_paths);
-    EXPECT_FALSE(Client::hasActivationSignal(m_paths));
-    Client::setActivationSignal(false, m_paths);
-    EXPECT_FALSE(Client::hasActivationSignal(m_paths));
-
-    // A folder of that name is no signal.
-    ASSERT_EQ(::mkdir(toUtf8(m_paths.APP_ACTIVED_FILE).c_str(), 0700), 0);
-    EXPECT_FALSE(Client::hasActivationSignal(m_paths));
-}
-
 TEST_F(ClientTest, ResourceServersComeFromTheIndexOnTheResourceServer) {
     m_sandbox.write("www/servers/index.txt", "[生存]原版1.8.zip\r\nb\r\nc.d.zip\r\n");
     qk::test::ResourceStandIn resources(m_sandbox.file("www"));
     ASSERT_GT(resources.port(), 0);
     TestClient client(m_paths);
-    client.getConfig().set(String(Client::RC_SERVERS_URL_KEY), toCoreString(resources.url("/servers/")));
+    client.getConfig().set(String(webtask::SettingKeys::RC_SERVERS_URL),
+                           toCoreString(resources.url("/servers/")));
     Array<String> names;
     names.append(String(u"old"));
     ASSERT_TRUE(client.loadResourceServers(&names));
@@ -274,7 +272,8 @@ TEST_F(ClientTest, ResourceServersComeFromTheIndexOnTheResourceServer) {
 // configured manifest; a stand-in upgrader notes its arguments.
 TEST_F(ClientTest, CheckUpgradeAsksTheUpgrader) {
     TestClient client(m_paths);
-    client.getConfig().set(String(Client::UPGRADE_URL_KEY), String(u"http://rc.example/up/manifest.json"));
+    client.getConfig().set(String(webtask::SettingKeys::UPGRADE_URL),
+                           String(u"http://rc.example/up/manifest.json"));
     fakeUpgrader(102);
     bool available = false;
     String error(u"untouched");
@@ -297,7 +296,8 @@ TEST_F(ClientTest, CheckUpgradeAsksTheUpgrader) {
 
 TEST_F(ClientTest, LaunchUpgradeStartsTheUpgraderWithoutWaiting) {
     TestClient client(m_paths);
-    client.getConfig().set(String(Client::UPGRADE_URL_KEY), String(u"http://rc.example/up/manifest.json"));
+    client.getConfig().set(String(webtask::SettingKeys::UPGRADE_URL),
+                           String(u"http://rc.example/up/manifest.json"));
     fakeUpgrader(0);
     client.launchUpgrade();
     ASSERT_TRUE(

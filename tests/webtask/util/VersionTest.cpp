@@ -51,8 +51,10 @@ TEST(VersionTest, FieldsReadTheirLeadingDigits) {
     }
 }
 
+// The build's project version (CMakeLists.txt), handed to this test by the
+// build on its own way.
 TEST(VersionTest, CurrentVersionIsTheProgramsOwn) {
-    EXPECT_EQ(qk::test::toUtf8(qk::core::String(Version::CURRENT)), "0.2.2");
+    EXPECT_EQ(qk::test::toUtf8(Version::current()), QK_PROJECT_VERSION);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "ui/logic/app/SingleInstance.h"
 
+#include "core/Binary.h"
 #include "core/File.h"
 #include "core/Path.h"
 #include "core/io/RandomAccessFile.h"
 #include "core/platform/Permissions.h"
-#include "webtask/service/Client.h"
 
 using qk::core::RandomAccessFile;
 
@@ -41,5 +41,13 @@ bool SingleInstance::isHeld() const {
 }
 
 void SingleInstance::signalRunningInstance() {
-    webtask::Client::setActivationSignal(true, m_paths);
+    qk::core::File::write(m_paths.APP_ACTIVED_FILE, qk::core::Binary(SIGNAL_TEXT));
+}
+
+bool SingleInstance::isSignalled(const webtask::Paths& paths) {
+    return qk::core::File::exists(paths.APP_ACTIVED_FILE);
+}
+
+void SingleInstance::clearSignal(const webtask::Paths& paths) {
+    qk::core::File::remove(paths.APP_ACTIVED_FILE);
 }

@@ -12,9 +12,14 @@ class RandomAccessFile;
 // folder, opened close-on-exec (a game server started by us never inherits
 // it) and held with an exclusive lock while the program runs. Only the
 // instance that holds it deletes the file, when it lets go; a lock left by a
-// killed instance dies with that process. Main thread only.
+// killed instance dies with that process. A second instance asks the running
+// one to come to the front through the signal file app_actived.tmp, which the
+// running one's tick tests and clears. Main thread only (the GUI thread).
 class SingleInstance {
 public:
+    // What the signal file holds: these seven bytes, no line end.
+    static constexpr char SIGNAL_TEXT[] = "ACTIVED";
+
     explicit SingleInstance(const webtask::Paths& paths);
     // Lets go of the lock and deletes the file when this instance held it.
     ~SingleInstance();
@@ -27,8 +32,13 @@ public:
     bool acquire();
     bool isHeld() const;
     // What a second instance does before it leaves: asks the running one to
-    // come to the front ("ACTIVED" in the signal file).
+    // come to the front (SIGNAL_TEXT in the signal file, written over
+    // whatever it held).
     void signalRunningInstance();
+    // The running instance's side: whether a second one has asked (the
+    // signal file exists as a file), and taking the request away.
+    static bool isSignalled(const webtask::Paths& paths);
+    static void clearSignal(const webtask::Paths& paths);
 
 private:
     const webtask::Paths m_paths;

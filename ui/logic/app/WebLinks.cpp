@@ -16,7 +16,7 @@ String WebLinks::siteRoot() {
 String WebLinks::withTracking(const qk::net::URL& url, const String& sign) {
     qk::net::URL tracked = url;
     qk::core::Dictionary<String> query = qk::net::URL::parseQuery(tracked.query);
-    query[String(u"ref")] = String(u"client_v") + String(webtask::Version::CURRENT);
+    query[String(u"ref")] = String(u"client_v") + webtask::Version::current();
     query[String(u"client_sign")] = sign;
     tracked.query = qk::net::URL::buildQuery(query);
     return tracked.toString();

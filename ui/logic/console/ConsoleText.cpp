@@ -6,6 +6,10 @@ String ConsoleText::notice(const String& text) {
     return String(u"[控制台] ") + text;
 }
 
+String ConsoleText::skippedRecord(const String& file) {
+    return String(u"记录文件无法读取，已跳过: ") + file;
+}
+
 String ConsoleText::lineHtml(const String& line) {
     String escaped = line;
     escaped.replaceAll(u"&", u"&amp;");

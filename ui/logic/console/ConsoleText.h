@@ -12,6 +12,9 @@ public:
 
     // "[控制台] " + text: shown bold, since it holds "控制台".
     static qk::core::String notice(const qk::core::String& text);
+    // What a page logs for a record file (a player's or a schedule's) that
+    // is there but could not be used and was left out.
+    static qk::core::String skippedRecord(const qk::core::String& file);
     // The line escaped ("&", the double quote, "<", ">") so that server text
     // always shows as plain text, wrapped by what the unescaped line holds:
     // "控制台" bold, else "ERROR" red, else "WARN" orange, else a plain span.

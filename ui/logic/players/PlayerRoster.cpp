@@ -22,8 +22,8 @@ bool PlayerRoster::isOnline(const Player& player) {
     return player.logout_time.seconds() < player.login_time.seconds();
 }
 
-void PlayerRoster::load() {
-    m_repository.loadAll(&m_players);
+void PlayerRoster::load(qk::core::Array<String>* skipped) {
+    m_repository.loadAll(&m_players, skipped);
     for (int i = 0; i < m_players.count(); ++i) {
         Player& player = m_players[i];
         if (isOnline(player)) {

@@ -39,8 +39,9 @@ public:
     static bool isOnline(const webtask::Player& player);
 
     // Loads every record; sessions left open by an earlier run are closed
-    // without credit (logout_time = login_time) and saved.
-    void load();
+    // without credit (logout_time = login_time) and saved. skipped, when
+    // given, receives the files that are there but could not be used.
+    void load(qk::core::Array<qk::core::String>* skipped = nullptr);
     const qk::core::Array<webtask::Player>& players() const { return m_players; }
     // The first record with exactly this name (case-sensitive), or -1.
     int indexOf(const qk::core::String& name) const;

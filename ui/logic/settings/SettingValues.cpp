@@ -2,23 +2,23 @@
 
 #include "core/Boolean.h"
 #include "util/Properties.h"
-#include "webtask/service/Client.h"
+#include "webtask/util/SettingKeys.h"
 
 using qk::core::Boolean;
 using qk::core::String;
-using webtask::Client;
+using webtask::SettingKeys;
 
 SettingValues SettingValues::read(const qk::util::Properties& settings) {
     SettingValues values;
-    values.jarPath = settings.get(JAR_PATH_KEY);
-    values.restartOnError = settings.get(RESTART_ON_ERROR_KEY).toBool();
-    values.clearLog = settings.get(CLEAR_LOG_KEY).toBool();
-    values.autoConfirm = settings.get(AUTO_CONFIRM_KEY).toBool();
-    values.showLastEnter = settings.get(SHOW_LAST_ENTER_KEY).toBool();
-    values.banEnabled = settings.get(BAN_ENABLED_KEY).toBool();
-    values.javaPath = settings.get(Client::JAVA_PATH_KEY);
-    values.javaParams = settings.get(Client::JAVA_PARAMS_KEY);
-    values.javaMaximumMemory = settings.get(JAVA_XMX_KEY);
+    values.jarPath = settings.get(SettingKeys::JAR_PATH);
+    values.restartOnError = settings.get(SettingKeys::RESTART_ON_ERROR).toBool();
+    values.clearLog = settings.get(SettingKeys::CLEAR_LOG).toBool();
+    values.autoConfirm = settings.get(SettingKeys::AUTO_CONFIRM).toBool();
+    values.showLastEnter = settings.get(SettingKeys::SHOW_LAST_ENTER).toBool();
+    values.banEnabled = settings.get(SettingKeys::BAN_ENABLED).toBool();
+    values.javaPath = settings.get(SettingKeys::JAVA_PATH);
+    values.javaParams = settings.get(SettingKeys::JAVA_PARAMS);
+    values.javaMaximumMemory = settings.get(SettingKeys::JAVA_XMX);
     return values;
 }
 
@@ -36,15 +36,15 @@ SettingValues::Problem SettingValues::check(bool autoJava) const {
 }
 
 bool SettingValues::write(qk::util::Properties* settings, bool autoJava) const {
-    bool stored = settings->set(JAR_PATH_KEY, jarPath);
-    stored = settings->set(RESTART_ON_ERROR_KEY, Boolean(restartOnError).toString()) && stored;
-    stored = settings->set(CLEAR_LOG_KEY, Boolean(clearLog).toString()) && stored;
-    stored = settings->set(AUTO_CONFIRM_KEY, Boolean(autoConfirm).toString()) && stored;
-    stored = settings->set(SHOW_LAST_ENTER_KEY, Boolean(showLastEnter).toString()) && stored;
-    stored = settings->set(BAN_ENABLED_KEY, Boolean(banEnabled).toString()) && stored;
+    bool stored = settings->set(SettingKeys::JAR_PATH, jarPath);
+    stored = settings->set(SettingKeys::RESTART_ON_ERROR, Boolean(restartOnError).toString()) && stored;
+    stored = settings->set(SettingKeys::CLEAR_LOG, Boolean(clearLog).toString()) && stored;
+    stored = settings->set(SettingKeys::AUTO_CONFIRM, Boolean(autoConfirm).toString()) && stored;
+    stored = settings->set(SettingKeys::SHOW_LAST_ENTER, Boolean(showLastEnter).toString()) && stored;
+    stored = settings->set(SettingKeys::BAN_ENABLED, Boolean(banEnabled).toString()) && stored;
     const bool manual = !autoJava && !javaPath.isEmpty();
-    stored = settings->set(Client::JAVA_PATH_KEY, manual ? javaPath : String()) && stored;
-    stored = settings->set(Client::JAVA_PARAMS_KEY, manual ? javaParams : String()) && stored;
-    stored = settings->set(JAVA_XMX_KEY, manual ? javaMaximumMemory : String()) && stored;
+    stored = settings->set(SettingKeys::JAVA_PATH, manual ? javaPath : String()) && stored;
+    stored = settings->set(SettingKeys::JAVA_PARAMS, manual ? javaParams : String()) && stored;
+    stored = settings->set(SettingKeys::JAVA_XMX, manual ? javaMaximumMemory : String()) && stored;
     return stored;
 }

@@ -7,17 +7,9 @@ class Properties;
 }
 
 // The settings dialog's fields as the program settings keep them: which key
-// each field reads and writes, in the dialog's order, and what a manual Java
-// runtime needs before it is saved ("java.path" and "java.params" are the
-// context's keys, webtask::Client). A plain value.
+// (webtask::SettingKeys) each field reads and writes, in the dialog's order,
+// and what a manual Java runtime needs before it is saved. A plain value.
 struct SettingValues {
-    static constexpr char16_t JAR_PATH_KEY[] = u"jar.path";
-    static constexpr char16_t RESTART_ON_ERROR_KEY[] = u"console.restart_on_error";
-    static constexpr char16_t CLEAR_LOG_KEY[] = u"console.clear_log";
-    static constexpr char16_t AUTO_CONFIRM_KEY[] = u"console.auto_confirm";
-    static constexpr char16_t SHOW_LAST_ENTER_KEY[] = u"console.show_last_enter";
-    static constexpr char16_t BAN_ENABLED_KEY[] = u"console.ban.enabled";
-    static constexpr char16_t JAVA_XMX_KEY[] = u"java.params.xmx";
     // The smallest maximum heap, in MB, a manual runtime may be given: a game
     // server does not start with less.
     static constexpr int MIN_MAXIMUM_MEMORY_MB = 256;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QObject>
+#include <QTimerEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -118,12 +119,20 @@ bool waitForUi(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-void pumpFor(std::chrono::milliseconds time) {
-    const auto deadline = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+TimerEventCounter::TimerEventCounter(QObject* watched, int timerId) : m_watched(watched), m_timerId(timerId) {
+    m_watched->installEventFilter(this);
+}
+
+TimerEventCounter::~TimerEventCounter() {
+    m_watched->removeEventFilter(this);
+}
+
+bool TimerEventCounter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watched && event->type() == QEvent::Timer &&
+        (m_timerId == ANY_TIMER || static_cast<QTimerEvent*>(event)->timerId() == m_timerId)) {
+        ++m_count;
     }
+    return QObject::eventFilter(watched, event);
 }
 
 void clickChild(QWidget* widget, const char* objectName) {

@@ -4,6 +4,7 @@
 // Qt warning fails the running test, waits that keep the GUI thread pumping,
 // and a driver for modal dialogs.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,8 +36,6 @@ namespace qk::test {
 // the limit passes; a hang becomes a failed assertion.
 bool waitForUi(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::milliseconds(HANG_MS));
-// Pumps events for the given time.
-void pumpFor(std::chrono::milliseconds time);
 
 // The child of that object name and class below root; a missing one fails
 // the running test and gives null.
@@ -75,6 +74,29 @@ public:
     QtWarningCapture& operator=(const QtWarningCapture&) = delete;
 
     QStringList messages() const;
+};
+
+// Counts the timer events that reach one object, before the object's own
+// handler sees them: of one timer, or of every timer with ANY_TIMER. While
+// it lives; count may be read from any thread.
+class TimerEventCounter : public QObject {
+public:
+    static constexpr int ANY_TIMER = -1;
+
+    explicit TimerEventCounter(QObject* watched, int timerId = ANY_TIMER);
+    ~TimerEventCounter() override;
+    TimerEventCounter(const TimerEventCounter&) = delete;
+    TimerEventCounter& operator=(const TimerEventCounter&) = delete;
+
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QObject* m_watched; // not owned
+    int m_timerId;
+    std::atomic<int> m_count{0};
 };
 
 } // namespace qk::test

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include "tests/support/TestText.h"
 #include "tests/ui/logic/support/FileMode.h"
 #include "tests/webtask/support/SandboxPaths.h"
-#include "webtask/service/Client.h"
 
 namespace {
 
@@ -81,7 +81,32 @@ TEST_F(SingleInstanceTest, SecondInstanceWritesTheSignal) {
     ASSERT_FALSE(second.acquire());
     second.signalRunningInstance();
     EXPECT_EQ(qk::test::Sandbox::read(toUtf8(m_paths.APP_ACTIVED_FILE)), "ACTIVED");
-    EXPECT_TRUE(webtask::Client::hasActivationSignal(m_paths));
+    EXPECT_TRUE(SingleInstance::isSignalled(m_paths));
+}
+
+// The signal is the seven bytes, whatever the file held before; clearing
+// takes even a read-only file away, twice is harmless, and a folder of that
+// name is no signal.
+TEST_F(SingleInstanceTest, TheSignalIsTheSevenBytesFile) {
+    ASSERT_TRUE(qk::test::makeSandboxFolders(m_paths));
+    const std::string file = toUtf8(m_paths.APP_ACTIVED_FILE);
+    EXPECT_FALSE(SingleInstance::isSignalled(m_paths));
+    SingleInstance second(m_paths);
+    second.signalRunningInstance();
+    EXPECT_TRUE(SingleInstance::isSignalled(m_paths));
+    EXPECT_EQ(qk::test::Sandbox::read(file), "ACTIVED");
+    m_sandbox.writeAt(file, "something longer than seven");
+    second.signalRunningInstance();
+    EXPECT_EQ(qk::test::Sandbox::read(file), "ACTIVED");
+
+    ASSERT_EQ(::chmod(file.c_str(), 0400), 0);
+    SingleInstance::clearSignal(m_paths);
+    EXPECT_FALSE(SingleInstance::isSignalled(m_paths));
+    SingleInstance::clearSignal(m_paths);
+    EXPECT_FALSE(SingleInstance::isSignalled(m_paths));
+
+    ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+    EXPECT_FALSE(SingleInstance::isSignalled(m_paths));
 }
 
 } // namespace

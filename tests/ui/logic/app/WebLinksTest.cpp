@@ -1,9 +1,12 @@
 #include "ui/logic/app/WebLinks.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/TestText.h"
 #include "webtask/util/HostSettings.h"
+#include "webtask/util/Version.h"
 
 namespace {
 
@@ -13,15 +16,15 @@ using qk::test::toUtf8;
 // The query is rebuilt in key order, every key and value percent-encoded
 // (underscores too), an earlier "ref" replaced.
 TEST(WebLinksTest, TrackingKeysJoinTheQueryInKeyOrder) {
+    const std::string ref = "ref=client%5Fv" + toUtf8(webtask::Version::current());
     const struct {
         const char16_t* url;
-        const char* expected;
+        std::string expected;
     } cases[] = {
         {u"http://site.example/entry?target=home",
-         "http://site.example/entry?client%5Fsign=abc&ref=client%5Fv0.2.2&target=home"},
-        {u"http://site.example/", "http://site.example/?client%5Fsign=abc&ref=client%5Fv0.2.2"},
-        {u"https://b.example/x?ref=old&a=1#top",
-         "https://b.example/x?a=1&client%5Fsign=abc&ref=client%5Fv0.2.2#top"},
+         "http://site.example/entry?client%5Fsign=abc&" + ref + "&target=home"},
+        {u"http://site.example/", "http://site.example/?client%5Fsign=abc&" + ref},
+        {u"https://b.example/x?ref=old&a=1#top", "https://b.example/x?a=1&client%5Fsign=abc&" + ref + "#top"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(toUtf8(WebLinks::withTracking(qk::net::URL(String(c.url)), String(u"abc"))), c.expected);

@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
 #include "util/Properties.h"
+#include "webtask/util/SettingKeys.h"
 
 namespace {
 
@@ -58,19 +59,19 @@ TEST_F(SettingValuesTest, EachFieldIsWrittenToItsKeyAndReadsBackTheSame) {
         const char* text;
         Change change;
     } cases[] = {
-        {SettingValues::JAR_PATH_KEY, "/opt/x.jar", [](SettingValues& v) { v.jarPath = u"/opt/x.jar"; }},
-        {SettingValues::RESTART_ON_ERROR_KEY, "true", [](SettingValues& v) { v.restartOnError = true; }},
-        {SettingValues::CLEAR_LOG_KEY, "true", [](SettingValues& v) { v.clearLog = true; }},
-        {SettingValues::AUTO_CONFIRM_KEY, "true", [](SettingValues& v) { v.autoConfirm = true; }},
-        {SettingValues::SHOW_LAST_ENTER_KEY, "true", [](SettingValues& v) { v.showLastEnter = true; }},
-        {SettingValues::BAN_ENABLED_KEY, "true", [](SettingValues& v) { v.banEnabled = true; }},
+        {webtask::SettingKeys::JAR_PATH, "/opt/x.jar", [](SettingValues& v) { v.jarPath = u"/opt/x.jar"; }},
+        {webtask::SettingKeys::RESTART_ON_ERROR, "true", [](SettingValues& v) { v.restartOnError = true; }},
+        {webtask::SettingKeys::CLEAR_LOG, "true", [](SettingValues& v) { v.clearLog = true; }},
+        {webtask::SettingKeys::AUTO_CONFIRM, "true", [](SettingValues& v) { v.autoConfirm = true; }},
+        {webtask::SettingKeys::SHOW_LAST_ENTER, "true", [](SettingValues& v) { v.showLastEnter = true; }},
+        {webtask::SettingKeys::BAN_ENABLED, "true", [](SettingValues& v) { v.banEnabled = true; }},
         {u"java.path", "/jdk/bin/java", [](SettingValues& v) { v.javaPath = u"/jdk/bin/java"; }},
         {u"java.params", "-Da=1", [](SettingValues& v) { v.javaParams = u"-Da=1"; }},
-        {SettingValues::JAVA_XMX_KEY, "2048", [](SettingValues& v) { v.javaMaximumMemory = u"2048"; }},
+        {webtask::SettingKeys::JAVA_XMX, "2048", [](SettingValues& v) { v.javaMaximumMemory = u"2048"; }},
     };
-    const char16_t* flags[] = {SettingValues::RESTART_ON_ERROR_KEY, SettingValues::CLEAR_LOG_KEY,
-                               SettingValues::AUTO_CONFIRM_KEY, SettingValues::SHOW_LAST_ENTER_KEY,
-                               SettingValues::BAN_ENABLED_KEY};
+    const char16_t* flags[] = {webtask::SettingKeys::RESTART_ON_ERROR, webtask::SettingKeys::CLEAR_LOG,
+                               webtask::SettingKeys::AUTO_CONFIRM, webtask::SettingKeys::SHOW_LAST_ENTER,
+                               webtask::SettingKeys::BAN_ENABLED};
     for (const auto& c : cases) {
         qk::test::Sandbox sandbox;
         const String path = toCoreString(sandbox.file("properties.cfg"));
@@ -114,8 +115,8 @@ TEST_F(SettingValuesTest, AValueTheFileCannotKeepMakesTheWriteFalseAndTheRestIsS
         qk::util::Properties reread(path);
         EXPECT_EQ(get(reread, u"java.params"), c.stored ? toUtf8(String(c.params)) : "")
             << toUtf8(String(c.params));
-        EXPECT_EQ(get(reread, SettingValues::CLEAR_LOG_KEY), "true");
-        EXPECT_EQ(get(reread, SettingValues::JAVA_XMX_KEY), "2048");
+        EXPECT_EQ(get(reread, webtask::SettingKeys::CLEAR_LOG), "true");
+        EXPECT_EQ(get(reread, webtask::SettingKeys::JAVA_XMX), "2048");
     }
 }
 
@@ -130,7 +131,7 @@ TEST_F(SettingValuesTest, TheAutomaticRuntimeOrAnEmptyPathStoresTheJavaKeysEmpty
         qk::util::Properties settings(toCoreString(file()));
         settings.set(u"java.path", u"/old/java");
         settings.set(u"java.params", u"-Dold=1");
-        settings.set(SettingValues::JAVA_XMX_KEY, u"4096");
+        settings.set(webtask::SettingKeys::JAVA_XMX, u"4096");
         SettingValues values;
         values.javaPath = autoJava ? String(u"/hidden/java") : String();
         values.javaParams = u"-Dhidden=1";
@@ -139,7 +140,7 @@ TEST_F(SettingValuesTest, TheAutomaticRuntimeOrAnEmptyPathStoresTheJavaKeysEmpty
         qk::util::Properties reread(toCoreString(file()));
         EXPECT_EQ(get(reread, u"java.path"), "") << autoJava;
         EXPECT_EQ(get(reread, u"java.params"), "") << autoJava;
-        EXPECT_EQ(get(reread, SettingValues::JAVA_XMX_KEY), "") << autoJava;
+        EXPECT_EQ(get(reread, webtask::SettingKeys::JAVA_XMX), "") << autoJava;
     }
 }
 
@@ -176,7 +177,7 @@ TEST_F(SettingValuesTest, TheMaximumHeapIsStoredAsTyped) {
     values.javaMaximumMemory = u"1024M";
     ASSERT_EQ(values.check(false), SettingValues::Problem::NONE);
     values.write(&settings, false);
-    EXPECT_EQ(get(qk::util::Properties(toCoreString(file())), SettingValues::JAVA_XMX_KEY), "1024M");
+    EXPECT_EQ(get(qk::util::Properties(toCoreString(file())), webtask::SettingKeys::JAVA_XMX), "1024M");
 }
 
 } // namespace

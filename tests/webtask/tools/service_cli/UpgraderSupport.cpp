@@ -4,8 +4,8 @@
 #include "core/Integer.h"
 #include "core/Path.h"
 #include "tests/webtask/tools/service_cli/CliContext.h"
-#include "upgrader/ExitCode.h"
 #include "webtask/util/Paths.h"
+#include "webtask/util/UpgraderExitCode.h"
 
 namespace qk::cli {
 
@@ -47,7 +47,7 @@ String UpgraderSupport::explained(const String& error) {
                                     &value)) {
         return error;
     }
-    const char16_t* reason = upgrader::ExitCode::reason(value);
+    const char16_t* reason = webtask::UpgraderExitCode::reason(value);
     return reason == nullptr ? error : error + u"（" + reason + u"）";
 }
 
