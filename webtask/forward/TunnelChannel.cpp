@@ -125,20 +125,16 @@ int TunnelChannel::backlog() const {
 }
 
 bool TunnelChannel::_send(const Package& package) {
-    if (!_queue(package)) {
-        return false;
-    }
-    _flush();
-    return true;
-}
-
-bool TunnelChannel::_queue(const Package& package) {
     if (!isConnected()) {
         return false;
     }
     // Encoded straight into the connection's send queue, behind its header.
     m_flushWanted = true;
-    return m_channel->sendFrame([&package](Binary* out) { qk::core::PackageCodec::append(package, out); });
+    if (!m_channel->sendFrame([&package](Binary* out) { qk::core::PackageCodec::append(package, out); })) {
+        return false;
+    }
+    _flush();
+    return true;
 }
 
 bool TunnelChannel::_queueFrame(const char* frame, int length) {

@@ -85,10 +85,9 @@ protected:
     // Queues one package as one frame and writes what the socket takes;
     // false when not connected.
     bool _send(const Package& package);
-    // Queues one package, or one frame's bytes (header included), to be
-    // written at the end of the selector pass with whatever else the pass
-    // queued (or by an earlier _flush); false when not connected.
-    bool _queue(const Package& package);
+    // Queues one frame's bytes (header included), to be written at the end
+    // of the selector pass with whatever else the pass queued (or by an
+    // earlier _flush); false when not connected.
     bool _queueFrame(const char* frame, int length);
     // Writes what is queued, as far as the socket takes it now.
     void _flush();
