@@ -86,10 +86,6 @@ bool _isAsciiKey(const char** key, int* length) {
     return true;
 }
 
-bool _keyIs(const char* key, int length, const char* name) {
-    return length == _keyLength(name) && std::memcmp(key, name, static_cast<size_t>(length)) == 0;
-}
-
 } // namespace
 
 TcpTunnelChannel::TcpTunnelChannel(const String& server, const qk::net::URL& proxy,
@@ -259,24 +255,24 @@ bool TcpTunnelChannel::onPackageData(const char* payload, int length) {
     while (PackageCodec::nextEntry(payload, length, &offset, &entry)) {
         const char* key = entry.key;
         int keyLength = entry.keyLength;
-        if (!_isAsciiKey(&key, &keyLength) || _keyIs(key, keyLength, "code")) {
+        if (!_isAsciiKey(&key, &keyLength) || TunnelKeys::is(key, keyLength, "code")) {
             return false;
         }
-        if (_keyIs(key, keyLength, DO_KEY)) {
+        if (TunnelKeys::is(key, keyLength, DO_KEY)) {
             command = entry;
-        } else if (_keyIs(key, keyLength, CID_KEY)) {
+        } else if (TunnelKeys::is(key, keyLength, CID_KEY)) {
             cid = entry;
-        } else if (_keyIs(key, keyLength, BUFFER_KEY)) {
+        } else if (TunnelKeys::is(key, keyLength, BUFFER_KEY)) {
             buffer = entry;
-        } else if (_keyIs(key, keyLength, "length")) {
+        } else if (TunnelKeys::is(key, keyLength, "length")) {
             credit = entry;
         }
     }
-    if (_keyIs(command.value, command.valueLength, SEND_COMMAND)) {
+    if (TunnelKeys::is(command.value, command.valueLength, SEND_COMMAND)) {
         _deliverSend(TunnelValue::toLong(cid.value, cid.valueLength), buffer.value, buffer.valueLength);
         return true;
     }
-    if (_keyIs(command.value, command.valueLength, "channel_recv")) {
+    if (TunnelKeys::is(command.value, command.valueLength, "channel_recv")) {
         if (onChannelRecv) {
             onChannelRecv(TunnelValue::toLong(cid.value, cid.valueLength),
                           TunnelValue::toInt(credit.value, credit.valueLength));

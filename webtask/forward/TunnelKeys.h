@@ -32,8 +32,12 @@ struct TunnelKeys {
 
     // Whether a value holds exactly the ASCII text (a command name).
     static bool is(const qk::core::Binary& value, const char* text) {
+        return is(value.data(), value.length(), text);
+    }
+    // The same for bytes where they lie in a package (a key or a value).
+    static bool is(const char* data, int length, const char* text) {
         size_t n = std::strlen(text);
-        return static_cast<size_t>(value.length()) == n && std::memcmp(value.data(), text, n) == 0;
+        return static_cast<size_t>(length) == n && std::memcmp(data, text, n) == 0;
     }
 };
 
