@@ -88,7 +88,7 @@ bool _replaceThroughSibling(const std::string& target, int mode, bool sync,
         return false;
     }
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && write(fd);
-    ok = ok && (!sync || ::fsync(fd) == 0);
+    ok = ok && (!sync || flushToDisk(fd));
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
