@@ -85,7 +85,8 @@ public:
     // Buffer capacity (bytes) kept after a send buffer has been written out,
     // and by the read buffer between reads. The read buffer is one per thread,
     // shared by every channel whose selector runs there (reads happen one at a
-    // time), so an idle channel holds none; it keeps at least READ_CHUNK.
+    // time), so an idle channel holds none; it keeps at least the capacity
+    // that the largest read on its thread has needed.
     int recvBufferKeep;
     int sendBufferKeep;
     // The most bytes one recv() asks for, READ_CHUNK unless set.
