@@ -124,7 +124,6 @@ TEST(IntegerTest, ParseHexReadsOnlyTheTrailingDigits) {
     EXPECT_EQ(Byte::parseHex(String(u"1ff")), -1);
 }
 
-// Round trips through the text forms for values across the range.
 TEST(IntegerTest, ParseDigitsTakesOnlyAWholeRunOfDigits) {
     const std::pair<const char16_t*, int> good[] = {
         {u"0", 0}, {u"7", 7}, {u"0042", 42}, {u"25565", 25565}, {u"999999999", 999999999}};
@@ -140,6 +139,7 @@ TEST(IntegerTest, ParseDigitsTakesOnlyAWholeRunOfDigits) {
     }
 }
 
+// Round trips through the text forms for values across the range.
 TEST(IntegerTest, RoundTrips) {
     for (long long v : {0LL, 1LL, -1LL, 9LL, 10LL, -10LL, 123456789LL, -987654321012LL, Long::maxValue(),
                         Long::minValue()}) {
