@@ -459,10 +459,6 @@ TEST_F(ProcessTest, WriteToAChildThatEndedFailsWithoutKillingUs) {
     EXPECT_FALSE(input.out->isOpen());
 }
 
-} // namespace
-
-namespace {
-
 // A child that is to end with us is made another way (by the long-lived
 // thread that owns such children) but starts just as any other: its
 // arguments, folder, streams, descriptors and signals, and the same failures.
