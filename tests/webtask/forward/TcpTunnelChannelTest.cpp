@@ -82,16 +82,14 @@ protected:
     std::string receive(const std::string& expected) {
         std::string got;
         std::vector<char> buffer(1 << 16);
-        qk::test::waitFor(
-            [&] {
-                m_tunnel->selector()->run(0);
-                ssize_t r = ::recv(m_server, buffer.data(), buffer.size(), 0);
-                if (r > 0) {
-                    got.append(buffer.data(), static_cast<size_t>(r));
-                }
-                return got.size() >= expected.size() || expected.compare(0, got.size(), got) != 0;
-            },
-            std::chrono::milliseconds(30000));
+        qk::test::waitFor([&] {
+            m_tunnel->selector()->run(0);
+            ssize_t r = ::recv(m_server, buffer.data(), buffer.size(), 0);
+            if (r > 0) {
+                got.append(buffer.data(), static_cast<size_t>(r));
+            }
+            return got.size() >= expected.size() || expected.compare(0, got.size(), got) != 0;
+        });
         return got;
     }
     void push(const std::string& bytes) {
