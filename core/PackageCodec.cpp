@@ -96,10 +96,13 @@ void PackageCodec::_decode(const char* bytes, int size, Dictionary<T>* out, Conv
     Binary key;
     Binary value;
     int offset = 0;
-    int consumed = 0;
-    while (_readEntry(bytes, size, offset, &key, &value, &consumed)) {
+    EntryView entry{};
+    while (nextEntry(bytes, size, &offset, &entry)) {
+        key.assign(entry.key, entry.keyLength);
+        value.clear();
+        value.setLength(entry.valueLength);
+        copyValue(value.data(), entry.value, entry.valueLength);
         (*out)[key.toString()] = convert(value);
-        offset += consumed;
     }
 }
 
@@ -154,21 +157,6 @@ bool PackageCodec::nextEntry(const char* data, int length, int* offset, EntryVie
     }
     *entry = EntryView{data + keyStart, keyEnd - keyStart, data + valueAt, valueLength};
     *offset = valueAt + valueLength;
-    return true;
-}
-
-bool PackageCodec::_readEntry(const char* bytes, int size, int offset, Binary* key, Binary* value,
-                              int* consumed) {
-    int next = offset;
-    EntryView entry{};
-    if (!nextEntry(bytes, size, &next, &entry)) {
-        return false;
-    }
-    key->assign(entry.key, entry.keyLength);
-    value->clear();
-    value->setLength(entry.valueLength);
-    copyValue(value->data(), entry.value, entry.valueLength);
-    *consumed = next - offset;
     return true;
 }
 

@@ -52,10 +52,6 @@ private:
     template <typename T, typename Convert>
     static void _decode(const char* bytes, int size, Dictionary<T>* out, Convert convert);
     static void _writeEntry(Binary* out, const Binary& key, const Binary& value);
-    // Reads the entry at offset into key and value; consumed receives its size.
-    // False (outputs untouched) when no whole, well-formed entry starts there.
-    static bool _readEntry(const char* bytes, int size, int offset, Binary* key, Binary* value,
-                           int* consumed);
 };
 
 } // namespace qk::core
