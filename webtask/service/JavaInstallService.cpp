@@ -104,9 +104,8 @@ bool JavaInstallService::ensureJava(const Array<String>& accepted, String* home)
         m_error = u"可接受的JRE版本列表为空，请检查配置！";
         return false;
     }
-    const Array<String> system = m_machine.systemHomes ? m_machine.systemHomes() : Array<String>();
-    const JavaChoice::Decision decision =
-        JavaChoice::decide(m_machine.architecture, accepted, _runtimes(accepted, system, installedHomes()));
+    const JavaChoice::Decision decision = JavaChoice::decide(
+        m_machine.architecture, accepted, _runtimes(accepted, _systemHomes(), installedHomes()));
     if (decision.kind == JavaChoice::Kind::FOUND) {
         if (home != nullptr) {
             *home = decision.home;
@@ -134,13 +133,16 @@ bool JavaInstallService::ensureJava(const Array<String>& accepted, String* home)
 }
 
 String JavaInstallService::findHome(const Array<String>& accepted) {
-    const Array<String> system = m_machine.systemHomes ? m_machine.systemHomes() : Array<String>();
-    return findHome(accepted, system, installedHomes());
+    return findHome(accepted, _systemHomes(), installedHomes());
 }
 
 String JavaInstallService::findHome(const Array<String>& accepted, const Array<String>& registry,
                                     const Array<String>& installed) {
     return JavaChoice::pick(accepted, _runtimes(accepted, registry, installed));
+}
+
+Array<String> JavaInstallService::_systemHomes() const {
+    return m_machine.systemHomes ? m_machine.systemHomes() : Array<String>();
 }
 
 Array<JavaRuntime> JavaInstallService::_runtimes(const Array<String>& accepted, const Array<String>& registry,

@@ -104,6 +104,8 @@ public:
     static bool hasVersionBanner(const qk::core::String& lowerOutput);
 
 private:
+    // The machine's system homes; none when it gives no way to find them.
+    qk::core::Array<qk::core::String> _systemHomes() const;
     // The runtimes of the two lists with their versions, read in order up to
     // the first of accepted[0].
     static qk::core::Array<JavaRuntime> _runtimes(const qk::core::Array<qk::core::String>& accepted,

@@ -129,9 +129,8 @@ String McServerLauncher::readLine() {
 }
 
 void McServerLauncher::writeLine(const String& command) {
-    if (!m_input) {
-        return;
-    }
+    // Queued input goes first, so the bound counts only what the pipe still
+    // cannot take; a server found gone takes the pipe with it.
     _flushInput();
     if (!m_input) {
         return;

@@ -45,9 +45,11 @@ bool parseId(const String& text, long long* id) {
 // at a time so that what follows stays for a later command (serve). On a
 // terminal the typing is not shown.
 bool readPassword(String* password) {
-    const bool terminal = isatty(0) == 1;
+    // Only a terminal has attributes to read, and only what was read is put
+    // back.
     termios shown{};
-    if (terminal && tcgetattr(0, &shown) == 0) {
+    const bool terminal = tcgetattr(0, &shown) == 0;
+    if (terminal) {
         termios hidden = shown;
         hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(0, TCSAFLUSH, &hidden);
