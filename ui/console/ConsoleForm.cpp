@@ -179,9 +179,7 @@ void ConsoleForm::tick() {
                 if (m_autoRestart.onEnd()) {
                     _start(false);
                 } else {
-                    appendConsole(u"服务器" + qk::core::Integer(AutoRestart::WINDOW_MS / 60000).toString() +
-                                  u"分钟内已意外停止" + qk::core::Integer(AutoRestart::MAX_ENDS).toString() +
-                                  u"次, 不再自动重启, 请查看服务器日志");
+                    appendConsole(AutoRestart::giveUpNotice());
                 }
             }
         }
