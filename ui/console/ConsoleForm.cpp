@@ -87,12 +87,12 @@ bool ConsoleForm::launcherStart() {
 
 bool ConsoleForm::_start(bool byUser) {
     webtask::Client& client = m_mainWindow->client();
-    // An automatic restart keeps the logs: they tell why the server ended.
-    if (byUser && _setting(webtask::SettingKeys::CLEAR_LOG)) {
-        ServerLogFiles::removeAll(client.getPaths().SERVER_DIR);
-    }
     if (byUser) {
         m_autoRestart.reset();
+        // An automatic restart keeps the logs: they tell why the server ended.
+        if (_setting(webtask::SettingKeys::CLEAR_LOG)) {
+            ServerLogFiles::removeAll(client.getPaths().SERVER_DIR);
+        }
     }
     webtask::McServerLaunchService service(&client);
     if (!service.start(&m_mainWindow->launcher())) {
