@@ -6,9 +6,9 @@
 
 // The look every dialog of the program shares: frameless and translucent, a
 // shadow frame (the form's widgetBackground; left out where no compositing
-// manager runs), a title strip (imgBanner) that
-// moves the window when pressed, and, with a parent, the parent's themed style
-// sheet and a place centred on the parent. GUI thread only.
+// manager runs), a title strip (imgBanner) that moves the window when
+// pressed, and, with a parent, the parent's themed style sheet and a place
+// centred on the parent. GUI thread only.
 class FramelessDialog : public QDialog {
     Q_OBJECT
 

@@ -87,12 +87,12 @@ bool ConsoleForm::launcherStart() {
 
 bool ConsoleForm::_start(bool byUser) {
     webtask::Client& client = m_mainWindow->client();
-    // An automatic restart keeps the logs: they tell why the server ended.
-    if (byUser && _setting(webtask::SettingKeys::CLEAR_LOG)) {
-        ServerLogFiles::removeAll(client.getPaths().SERVER_DIR);
-    }
     if (byUser) {
         m_autoRestart.reset();
+        // An automatic restart keeps the logs: they tell why the server ended.
+        if (_setting(webtask::SettingKeys::CLEAR_LOG)) {
+            ServerLogFiles::removeAll(client.getPaths().SERVER_DIR);
+        }
     }
     webtask::McServerLaunchService service(&client);
     if (!service.start(&m_mainWindow->launcher())) {
@@ -179,9 +179,7 @@ void ConsoleForm::tick() {
                 if (m_autoRestart.onEnd()) {
                     _start(false);
                 } else {
-                    appendConsole(u"服务器" + qk::core::Integer(AutoRestart::WINDOW_MS / 60000).toString() +
-                                  u"分钟内已意外停止" + qk::core::Integer(AutoRestart::MAX_ENDS).toString() +
-                                  u"次, 不再自动重启, 请查看服务器日志");
+                    appendConsole(AutoRestart::giveUpNotice());
                 }
             }
         }

@@ -74,7 +74,6 @@ private:
     bool _setting(const char16_t* key) const;
     // Asks, adds the lower-cased value to the list and shows the notice.
     void _ban(const qk::core::String& value, const QString& title, const QString& question, bool ipList);
-    // The text for about a second while the window keeps pumping events.
 
     Ui::PlayerForm* ui;
     IPageHost* m_mainWindow = nullptr; // not owned

@@ -9,7 +9,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestText.h"
 #include "tests/ui/common/support/UiTestSupport.h"
-#include "tests/ui/support/MainWindowAccess.h"
 #include "tests/webtask/support/SandboxPaths.h"
 #include "ui/app/GuiCall.h"
 #include "ui/app/MainWindow.h"

@@ -19,7 +19,6 @@
 #include "tests/ui/common/support/UiTestSupport.h"
 #include "tests/ui/logic/support/IpTable.h"
 #include "tests/ui/support/GameClient.h"
-#include "tests/ui/support/MainWindowAccess.h"
 #include "tests/ui/support/ServerPageFixture.h"
 #include "tests/ui/support/WindowPages.h"
 #include "tests/webtask/support/ApiStandIn.h"

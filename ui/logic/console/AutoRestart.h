@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Array.h"
+#include "core/String.h"
 #include "core/Timer.h"
 
 // Whether a game server that ended by itself (a crash, a typed "stop") is
@@ -18,6 +19,9 @@ public:
     bool onEnd();
     // The user started the server: earlier ends no longer count.
     void reset();
+    // What the console page says once onEnd has said no: MAX_ENDS ends
+    // within WINDOW_MS (in minutes), no more restarts.
+    static qk::core::String giveUpNotice();
 
 private:
     // One per end within the span, expiring WINDOW_MS after it.

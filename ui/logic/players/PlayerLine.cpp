@@ -1,5 +1,7 @@
 #include "ui/logic/players/PlayerLine.h"
 
+#include "ui/logic/common/ServerCommand.h"
+
 using qk::core::String;
 
 PlayerLine PlayerLine::parse(const String& line) {
@@ -38,12 +40,12 @@ PlayerLine PlayerLine::parse(const String& line) {
 }
 
 bool PlayerLine::isPlausibleName(const String& name) {
-    if (name.isEmpty() || name[0] == u'@') {
+    // Control units and a leading "@" are what no command may carry.
+    if (name.isEmpty() || !ServerCommand::isSafeName(name)) {
         return false;
     }
     for (int i = 0; i < name.length(); ++i) {
-        const char16_t unit = name[i];
-        if (unit <= 0x20 || unit == 0x7F || unit == u'<') {
+        if (name[i] == u' ' || name[i] == u'<') {
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/Clock.h"
+#include "tests/support/TestText.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ TEST(AutoRestartTest, TheThirdEndWithinTenMinutesStopsTheRestarts) {
     advanceClocksForTesting(AutoRestart::WINDOW_MS - 1000);
     EXPECT_TRUE(restart.onEnd());
     EXPECT_FALSE(restart.onEnd());
+    EXPECT_EQ(qk::test::toUtf8(AutoRestart::giveUpNotice()),
+              "服务器10分钟内已意外停止3次, 不再自动重启, 请查看服务器日志");
 }
 
 // A server that ends once every ten minutes or so is restarted each time.
