@@ -106,6 +106,22 @@ inline Fd portHolder() {
     return fd;
 }
 
+// A port on 127.0.0.1 where every connect is refused: bound, never listened,
+// and held so for the rest of the process (not shared, unlike a portHolder's).
+// A port let go could be taken up by a listener of another test running beside
+// this one, or by a connect of our own to it that the system gives the same
+// port as its source (a connection to itself); either would turn a refused
+// connect into an answered one.
+inline int refusedPort() {
+    static const Fd holder = [] {
+        Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in a = loopback(0);
+        bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        return fd;
+    }();
+    return portOf(holder.get());
+}
+
 // Blocking connect to 127.0.0.1:port.
 inline Fd rawConnect(uint16_t port) {
     Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

@@ -241,7 +241,7 @@ TEST(RawHttpClientTest, SilentServerEndsAtTheTimeOut) {
 TEST(RawHttpClientTest, RefusedConnectFails) {
     RawHttpClient client(120000);
     HttpResponse response;
-    const std::string url = "http://127.0.0.1:" + std::to_string(qk::test::stubUnusedPort()) + "/";
+    const std::string url = "http://127.0.0.1:" + std::to_string(qk::test::refusedPort()) + "/";
     EXPECT_FALSE(client.get(URL(toCoreString(url)), &response, TIMEOUT));
     EXPECT_FALSE(client.get(URL(u"http://127.0.0.1:0/"), &response, TIMEOUT));
     EXPECT_FALSE(client.get(URL(u"http://127.0.0.1:99999/"), &response, TIMEOUT));

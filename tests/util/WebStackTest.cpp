@@ -87,7 +87,7 @@ TEST(WebStackTest, NotFoundAndNoServerReadAsStatusDashReason) {
     EXPECT_EQ(api.errorMessage, String(u"404-Not Found"));
 
     qk::util::WebApiClient nowhere(
-        &web, URL(toCoreString("http://127.0.0.1:" + std::to_string(qk::test::stubUnusedPort()) + "/api")));
+        &web, URL(toCoreString("http://127.0.0.1:" + std::to_string(qk::test::refusedPort()) + "/api")));
     EXPECT_FALSE(nowhere.call(Dictionary<String>(), nullptr));
     EXPECT_EQ(nowhere.errorMessage, String(u"-1-"));
 }

@@ -22,6 +22,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/net/RawPeer.h"
+
 namespace qk::test {
 
 struct StubStep {
@@ -69,23 +71,6 @@ inline StubScript stubAnswer(const std::string& response, bool close = false) {
         script.push_back(StubStep::close());
     }
     return script;
-}
-
-// A port on 127.0.0.1 where nothing listens: bound, never listened, and held
-// so for the rest of the process, so that no other socket (a listener of a test
-// beside this one, a connect to it given the same port as its source) takes it.
-inline int stubUnusedPort() {
-    static const int port = [] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t size = sizeof(address);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        return static_cast<int>(ntohs(address.sin_port));
-    }();
-    return port;
 }
 
 class HttpStubServer {

@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/net/RawPeer.h"
+
 namespace qk::test {
 
 // Values on the stand-ins' command lines are hexadecimal bytes.
@@ -57,20 +59,6 @@ inline int loopbackListener(int backlog, int* port) {
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     *port = ntohs(addr.sin_port);
     return fd;
-}
-
-// A port on 127.0.0.1 where nothing listens: bound, never listened, and held
-// so for the rest of the process. A port let go could be taken up by a
-// listener of another test running beside this one, or by a connect of our
-// own to it that the system gives the same port as its source (a connection to
-// itself); either would turn a refused connect into an answered one.
-inline int refusedPort() {
-    static const int port = [] {
-        int bound = 0;
-        (void)loopbackListener(-1, &bound);
-        return bound;
-    }();
-    return port;
 }
 
 // A port on 127.0.0.1 that was free a moment ago, for a program that binds it
